@@ -1,0 +1,28 @@
+# Front door: `make run`, `make test`. Builds with CMake and Ninja into build/.
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+WERROR ?= OFF
+CMAKE_CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOWERS_WERROR=$(WERROR)
+
+.PHONY: all build run test sanitize clean
+
+all: build
+
+build:
+	$(CMAKE_CONFIGURE) -B $(BUILD)
+	cmake --build $(BUILD)
+
+run: build
+	./$(BUILD)/towertime/towertime
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure
+
+# The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	$(CMAKE_CONFIGURE) -B $(SANITIZE_BUILD) -DTOWERS_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -1,0 +1,25 @@
+#include <cstdint>
+#include <cstdio>
+
+#include "tower/tower.h"
+#include "towertime/towertime.h"
+
+double elapsed_seconds(std::int32_t t0, std::int32_t t1) {
+    const auto elapsed = static_cast<std::int32_t>(static_cast<std::uint32_t>(t1) - static_cast<std::uint32_t>(t0));
+    return static_cast<double>(elapsed) * 0.001;
+}
+
+double run_benchmark(std::FILE* out, ClockFn clock) {
+    TowerState tower;
+    tower_init(tower, benchmark_disks, benchmark_slots);
+    const std::int32_t t0 = clock();
+    do {
+        if (tower.steps % progress_interval == 0) std::fprintf(out, "steps: %i\n", tower.steps);
+        tower_step(tower);
+    } while (!tower_done(tower));
+    std::fprintf(out, "Ende!\n");
+    const std::int32_t t1 = clock();
+    const double seconds = elapsed_seconds(t0, t1);
+    std::fprintf(out, "Scheiben: %i   steps: %i   Dauer: %lf Sekunden\n", benchmark_disks, tower.steps, seconds);
+    return seconds;
+}

@@ -1,0 +1,106 @@
+#include "towertime/towertime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string read_expected(const std::string& name) {
+    std::ifstream file(std::string(TOWERTIME_TESTDATA) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(file) << name;
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Collects what a print routine writes into a string.
+template <typename Print>
+std::string printed(Print print) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    print(out);
+    std::fclose(out);
+    std::string result(text, size);
+    std::free(text);
+    return result;
+}
+
+// The clock the benchmark reads twice: at the start and at the end of the solve.
+std::int32_t clock_readings[2];
+int clock_reads;
+std::int32_t scripted_clock() { return clock_readings[clock_reads++ % 2]; }
+
+struct Span {
+    const char* name;
+    std::int32_t t0, t1;
+    std::int32_t elapsed_ms;
+    const char* expected_file;
+};
+
+std::ostream& operator<<(std::ostream& out, const Span& span) { return out << span.t0 << " to " << span.t1; }
+
+class WholeRun : public ::testing::TestWithParam<Span> {};
+
+TEST_P(WholeRun, PrintsEveryLineAsExpected) {
+    const Span& span = GetParam();
+    clock_readings[0] = span.t0;
+    clock_readings[1] = span.t1;
+    clock_reads = 0;
+    double seconds = 0;
+    const std::string output = printed([&](std::FILE* out) {
+        seconds = run_benchmark(out, scripted_clock);
+        print_report(out, seconds);
+    });
+    EXPECT_EQ(clock_reads, 2);
+    EXPECT_EQ(output, read_expected(span.expected_file));
+    // Bit for bit the product with 0.001; for 9 ms that is not 9 / 1000.
+    EXPECT_EQ(seconds, static_cast<double>(span.elapsed_ms) * 0.001);
+}
+
+constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, WholeRun,
+    ::testing::Values(Span{"850ms", 1000, 1850, 850, "run_850ms.txt"},
+                      Span{"9ms", 0, 9, 9, "run_9ms.txt"},
+                      Span{"9msAcrossTheClockWrap", int_max - 4, int_min + 4, 9, "run_9ms.txt"},
+                      Span{"0ms", 77, 77, 0, "run_0ms.txt"},
+                      Span{"ClockSetBack600ms", 5000, 4400, -600, "run_minus600ms.txt"}),
+    [](const ::testing::TestParamInfo<Span>& info) { return std::string(info.param.name); });
+
+TEST(ElapsedSeconds, MultipliesByOneThousandth) {
+    EXPECT_NE(9 * 0.001, 9 / 1000.0);  // why the multiplication matters
+    EXPECT_EQ(elapsed_seconds(100, 109), 9 * 0.001);
+}
+
+struct Report {
+    double seconds;
+    const char* expected_file;
+};
+
+std::ostream& operator<<(std::ostream& out, const Report& report) { return out << report.seconds << " s"; }
+
+class ReportLines : public ::testing::TestWithParam<Report> {};
+
+// 1 s: exact powers of two in the seconds column (0.250 s for 24 disks,
+// 64.000 s = 1.067 m = 0.018 h for 32). 0.84 s: 24 disks take 0.21 s, whose
+// minutes print 0.003 because 0.21 times the double nearest 1/60 lies just
+// below 0.0035. 10^6 s: numbers past 10^14 widen their fields.
+TEST_P(ReportLines, MatchTheExpectedText) {
+    const Report& report = GetParam();
+    EXPECT_EQ(printed([&](std::FILE* out) { print_report(out, report.seconds); }), read_expected(report.expected_file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Durations, ReportLines,
+                         ::testing::Values(Report{1.0, "report_1s.txt"}, Report{0.84, "report_840ms.txt"},
+                                           Report{1e6, "report_1000000s.txt"}));
+
+}  // namespace
