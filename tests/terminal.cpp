@@ -1,0 +1,194 @@
+#include "tests/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+// Only a guard against hanging forever: no test judges speed by it.
+constexpr auto patience = std::chrono::seconds(60);
+
+// Appends what output arrives within `timeout_ms` (-1: no limit); false when
+// none did, or the output has ended.
+bool read_some(int fd, std::string& output, int timeout_ms) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, timeout_ms) <= 0) return false;
+    char buffer[4096];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    output.append(buffer, static_cast<std::size_t>(got));
+    return true;
+}
+
+[[noreturn]] void exec_or_die(const char* path) {
+    execl(path, path, static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+}  // namespace
+
+termios default_terminal_mode() {
+    int master = -1;
+    int slave = -1;
+    termios mode{};
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+        tcgetattr(slave, &mode);
+        close(master);
+        close(slave);
+    }
+    return mode;
+}
+
+Terminal start_on_terminal(const char* path, const termios& mode, const char* stdin_file) {
+    Terminal terminal;
+    winsize size{};
+    size.ws_row = 50;
+    size.ws_col = 100;
+    if (openpty(&terminal.master, &terminal.slave, nullptr, &mode, &size) != 0) {
+        ADD_FAILURE() << "openpty: " << std::strerror(errno);
+        return terminal;
+    }
+    terminal.child = fork();
+    if (terminal.child == 0) {
+        setsid();
+        ioctl(terminal.slave, TIOCSCTTY, 0);
+        const int input = stdin_file ? open(stdin_file, O_RDONLY) : terminal.slave;
+        dup2(input, STDIN_FILENO);
+        dup2(terminal.slave, STDOUT_FILENO);
+        dup2(terminal.slave, STDERR_FILENO);
+        closefrom(STDERR_FILENO + 1);
+        exec_or_die(path);
+    }
+    return terminal;
+}
+
+namespace {
+
+int occurrences(const std::string& text, const std::string& marker) {
+    int count = 0;
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + marker.size())) ++count;
+    return count;
+}
+
+}  // namespace
+
+std::string read_until(Terminal& terminal, const std::string& marker, int times) {
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (occurrences(output, marker) < times) {
+        read_some(terminal.master, output, 100);
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "no \"" << marker << "\" in the output:\n" << output;
+            break;
+        }
+    }
+    return output;
+}
+
+void wait_for_raw_mode(const Terminal& terminal) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    termios mode{};
+    while (tcgetattr(terminal.slave, &mode) == 0 && (mode.c_lflag & ICANON) != 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the terminal never went raw";
+            return;
+        }
+        usleep(1000);
+    }
+}
+
+void type(const Terminal& terminal, const std::string& keys) {
+    ASSERT_EQ(write(terminal.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+int wait_for_exit(Terminal& terminal, std::string& output) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (waitpid(terminal.child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the program did not end; output:\n" << output;
+            kill(terminal.child, SIGKILL);
+            waitpid(terminal.child, &status, 0);
+            break;
+        }
+        read_some(terminal.master, output, 10);
+    }
+    // What the program wrote last can still be on its way through the terminal.
+    while (read_some(terminal.master, output, 100)) {
+    }
+    terminal.child = -1;
+    return status;
+}
+
+std::string unread_input(const Terminal& terminal) {
+    // In line mode a partial line cannot be read, so look in raw mode, without waiting.
+    termios saved{};
+    tcgetattr(terminal.slave, &saved);
+    termios raw = saved;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(terminal.slave, TCSANOW, &raw);
+    std::string input;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = read(terminal.slave, buffer, sizeof buffer)) > 0) input.append(buffer, static_cast<std::size_t>(got));
+    tcsetattr(terminal.slave, TCSANOW, &saved);
+    return input;
+}
+
+void close_terminal(Terminal& terminal) {
+    if (terminal.child > 0) {
+        kill(terminal.child, SIGKILL);
+        waitpid(terminal.child, nullptr, 0);
+    }
+    if (terminal.master >= 0) close(terminal.master);
+    if (terminal.slave >= 0) close(terminal.slave);
+    terminal = Terminal{};
+}
+
+int run_without_terminal(const char* path, std::string& output) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();  // a new session has no controlling terminal
+        const int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, STDIN_FILENO);
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        dup2(pipe_ends[1], STDERR_FILENO);
+        closefrom(STDERR_FILENO + 1);
+        exec_or_die(path);
+    }
+    close(pipe_ends[1]);
+    while (read_some(pipe_ends[0], output, -1)) {
+    }
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+std::string without_carriage_returns(const std::string& text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        plain += text[i];
+    }
+    return plain;
+}
+
+bool same_mode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}

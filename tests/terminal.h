@@ -1,0 +1,50 @@
+// Runs a program on a pseudo-terminal, as a user's terminal would: the
+// program's controlling terminal, standard input, output and error. The test
+// keeps its own handle on the terminal's slave side, so that it can look at
+// the terminal mode and at unread input after the program has gone.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+
+struct Terminal {
+    int master = -1;  // what the user types goes in here, what shows comes out
+    int slave = -1;
+    pid_t child = -1;
+};
+
+// Starts `path` on a new terminal whose mode is `mode`. When `stdin_file` is
+// given, standard input is that file instead of the terminal.
+Terminal start_on_terminal(const char* path, const termios& mode, const char* stdin_file = nullptr);
+
+// The mode of a fresh terminal: line input, echo, signal keys.
+termios default_terminal_mode();
+
+// Reads the program's output until `marker` has come `times` times; returns
+// all of it so far (a test failure, with what came, after a minute without).
+std::string read_until(Terminal& terminal, const std::string& marker, int times = 1);
+
+// Waits until the program has put the terminal into raw input.
+void wait_for_raw_mode(const Terminal& terminal);
+
+// Types `keys` on the terminal.
+void type(const Terminal& terminal, const std::string& keys);
+
+// Reads the remaining output until the program ends; returns its wait status.
+int wait_for_exit(Terminal& terminal, std::string& output);
+
+// Input the program left unread on the terminal.
+std::string unread_input(const Terminal& terminal);
+
+void close_terminal(Terminal& terminal);
+
+// Runs `path` with no controlling terminal at all, standard input from
+// /dev/null and output into a pipe; returns the wait status.
+int run_without_terminal(const char* path, std::string& output);
+
+// Output as the program wrote it: the terminal turns each "\n" into "\r\n".
+std::string without_carriage_returns(const std::string& text);
+
+bool same_mode(const termios& a, const termios& b);

@@ -1,0 +1,165 @@
+// towertime and its key wait on a real (pseudo-)terminal.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console/console.h"
+#include "tests/terminal.h"
+#include "towertime/towertime.h"
+
+namespace {
+
+std::string report_text(double seconds) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    print_report(out, seconds);
+    std::fclose(out);
+    std::string report(text, size);
+    std::free(text);
+    return report;
+}
+
+// What towertime must print in all, given the time that its result line
+// shows: everything else is fixed to the byte.
+std::string expected_towertime_output(const std::string& output) {
+    const std::string label = "Scheiben: 26   steps: 67108863   Dauer: ";
+    const std::size_t at = output.find(label);
+    int whole = -1;
+    int thousandths = -1;
+    if (at == std::string::npos ||
+        std::sscanf(output.c_str() + at + label.size(), "%d.%3d000 Sekunden", &whole, &thousandths) != 2) {
+        return "(no result line)";
+    }
+    const double seconds = static_cast<double>(whole * 1000 + thousandths) * 0.001;
+    std::string expected;
+    for (int k = 0; k < 68; ++k) expected += "steps: " + std::to_string(k * 1000000) + "\n";
+    char result[100];
+    std::snprintf(result, sizeof result, "%s%lf Sekunden\n", label.c_str(), seconds);
+    return expected + "Ende!\n" + result + report_text(seconds);
+}
+
+bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+// The report ends with seven lines in thousands of years.
+std::string read_whole_report(Terminal& terminal) { return read_until(terminal, "yk\r\n", 7); }
+
+struct KeyCase {
+    const char* name;
+    std::string keys;
+    int code;
+};
+
+std::ostream& operator<<(std::ostream& out, const KeyCase& key) { return out << key.name; }
+
+// Each key is read whole, unechoed, and the terminal is left as it was.
+class KeyPress : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyPress, IsReadWholeAndTheTerminalRestored) {
+    const KeyCase& key = GetParam();
+    const termios mode = default_terminal_mode();
+    Terminal terminal = start_on_terminal(KEY_PROBE_PATH, mode);
+    wait_for_raw_mode(terminal);
+    type(terminal, key.keys);
+    std::string output = read_until(terminal, "\n");
+    EXPECT_TRUE(exited_with(wait_for_exit(terminal, output), 0));
+    EXPECT_EQ(output, std::to_string(key.code) + "\r\n");
+    termios after{};
+    tcgetattr(terminal.slave, &after);
+    EXPECT_TRUE(same_mode(after, mode));
+    EXPECT_EQ(unread_input(terminal), "");
+    close_terminal(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyPress,
+    ::testing::Values(KeyCase{"Letter", "x", 'x'}, KeyCase{"Enter", "\r", 13}, KeyCase{"CtrlC", "\x03", 3},
+                      KeyCase{"CtrlBackslash", "\x1c", 0x1c}, KeyCase{"CtrlS", "\x13", 0x13},
+                      KeyCase{"EscapeAlone", "\x1b", 27}, KeyCase{"Up", "\x1b[A", key_up},
+                      KeyCase{"CtrlRight", "\x1b[1;5C", key_right}, KeyCase{"F1", "\x1bOP", key_f1},
+                      KeyCase{"F5", "\x1b[15~", key_f1 + 4}, KeyCase{"ShiftF12", "\x1b[24;2~", key_f1 + 11},
+                      KeyCase{"Delete", "\x1b[3~", key_delete}, KeyCase{"LinuxConsoleF2", "\x1b[[B", key_f1 + 1},
+                      KeyCase{"AltX", "\x1bx", 'x'}, KeyCase{"UmlautA", "\xc3\xa4", 0xe4},
+                      KeyCase{"Euro", "\xe2\x82\xac", key_wide_char}, KeyCase{"Latin1Umlaut", "\xe4", 0xe4}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+class Towertime : public ::testing::Test {
+protected:
+    void TearDown() override { close_terminal(terminal); }
+
+    // Runs towertime to its end with `keys` typed once it waits; returns the output.
+    std::string run_and_press(const std::string& keys, const char* stdin_file = nullptr) {
+        terminal = start_on_terminal(TOWERTIME_PATH, mode, stdin_file);
+        std::string output = read_whole_report(terminal);
+        wait_for_raw_mode(terminal);
+        type(terminal, keys);
+        status = wait_for_exit(terminal, output);
+        return output;
+    }
+
+    void expect_clean_exit(const std::string& output) {
+        EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
+        EXPECT_EQ(without_carriage_returns(output), expected_towertime_output(output));
+        termios after{};
+        tcgetattr(terminal.slave, &after);
+        EXPECT_TRUE(same_mode(after, mode));
+        EXPECT_EQ(unread_input(terminal), "");
+    }
+
+    termios mode = default_terminal_mode();
+    Terminal terminal;
+    int status = -1;
+};
+
+TEST_F(Towertime, PrintsEverythingThenEndsAtAKey) { expect_clean_exit(run_and_press("k")); }
+
+TEST_F(Towertime, CtrlCEndsTheWaitWithStatusZero) { expect_clean_exit(run_and_press("\x03")); }
+
+TEST_F(Towertime, ConsumesAWholeFunctionKey) { expect_clean_exit(run_and_press("\x1b[15~")); }
+
+TEST_F(Towertime, ReadsTheTerminalNotARedirectedStandardInput) {
+    char path[] = "/tmp/towertime-stdin-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, "q\n", 2), 2);
+    close(file);
+    // Had it read standard input, it would have ended without taking this key.
+    expect_clean_exit(run_and_press("k", path));
+    unlink(path);
+}
+
+TEST_F(Towertime, KeepsAKeyTypedDuringTheSolve) {
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // so the early key leaves no echo in the output
+    terminal = start_on_terminal(TOWERTIME_PATH, mode);
+    std::string output = read_until(terminal, "steps: 0\r\n");
+    type(terminal, "k");
+    status = wait_for_exit(terminal, output);
+    expect_clean_exit(output);
+}
+
+TEST_F(Towertime, RestoresTheTerminalWhenTerminatedWhileWaiting) {
+    terminal = start_on_terminal(TOWERTIME_PATH, mode);
+    std::string output = read_whole_report(terminal);
+    wait_for_raw_mode(terminal);
+    kill(terminal.child, SIGTERM);
+    status = wait_for_exit(terminal, output);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    termios after{};
+    tcgetattr(terminal.slave, &after);
+    EXPECT_TRUE(same_mode(after, mode));
+}
+
+TEST(TowertimeWithoutTerminal, ExitsRightAfterTheReport) {
+    std::string output;
+    const int status = run_without_terminal(TOWERTIME_PATH, output);
+    EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
+    EXPECT_EQ(output, expected_towertime_output(output));
+}
+
+}  // namespace
