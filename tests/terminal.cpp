@@ -49,7 +49,7 @@ termios default_terminal_mode() {
     return mode;
 }
 
-Terminal start_on_terminal(const char* path, const termios& mode, const char* stdin_file) {
+Terminal start_on_terminal(const char* path, const termios& mode, Redirects redirects) {
     Terminal terminal;
     winsize size{};
     size.ws_row = 50;
@@ -58,17 +58,21 @@ Terminal start_on_terminal(const char* path, const termios& mode, const char* st
         ADD_FAILURE() << "openpty: " << std::strerror(errno);
         return terminal;
     }
+    int pipe_ends[2] = {terminal.master, terminal.slave};
+    if (redirects.output_to_pipe && pipe(pipe_ends) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
     terminal.child = fork();
     if (terminal.child == 0) {
         setsid();
         ioctl(terminal.slave, TIOCSCTTY, 0);
-        const int input = stdin_file ? open(stdin_file, O_RDONLY) : terminal.slave;
+        const int input = redirects.stdin_file ? open(redirects.stdin_file, O_RDONLY) : terminal.slave;
         dup2(input, STDIN_FILENO);
-        dup2(terminal.slave, STDOUT_FILENO);
+        dup2(pipe_ends[1], STDOUT_FILENO);
         dup2(terminal.slave, STDERR_FILENO);
         closefrom(STDERR_FILENO + 1);
         exec_or_die(path);
     }
+    terminal.output = pipe_ends[0];
+    if (redirects.output_to_pipe) close(pipe_ends[1]);
     return terminal;
 }
 
@@ -86,7 +90,7 @@ std::string read_until(Terminal& terminal, const std::string& marker, int times)
     std::string output;
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (occurrences(output, marker) < times) {
-        read_some(terminal.master, output, 100);
+        read_some(terminal.output, output, 100);
         if (std::chrono::steady_clock::now() > deadline) {
             ADD_FAILURE() << "no \"" << marker << "\" in the output:\n" << output;
             break;
@@ -121,10 +125,10 @@ int wait_for_exit(Terminal& terminal, std::string& output) {
             waitpid(terminal.child, &status, 0);
             break;
         }
-        read_some(terminal.master, output, 10);
+        read_some(terminal.output, output, 10);
     }
     // What the program wrote last can still be on its way through the terminal.
-    while (read_some(terminal.master, output, 100)) {
+    while (read_some(terminal.output, output, 100)) {
     }
     terminal.child = -1;
     return status;
@@ -152,6 +156,7 @@ void close_terminal(Terminal& terminal) {
         kill(terminal.child, SIGKILL);
         waitpid(terminal.child, nullptr, 0);
     }
+    if (terminal.output >= 0 && terminal.output != terminal.master) close(terminal.output);
     if (terminal.master >= 0) close(terminal.master);
     if (terminal.slave >= 0) close(terminal.slave);
     terminal = Terminal{};

@@ -12,12 +12,17 @@
 struct Terminal {
     int master = -1;  // what the user types goes in here, what shows comes out
     int slave = -1;
+    int output = -1;  // where the program's standard output is read: the master, or a pipe
     pid_t child = -1;
 };
 
-// Starts `path` on a new terminal whose mode is `mode`. When `stdin_file` is
-// given, standard input is that file instead of the terminal.
-Terminal start_on_terminal(const char* path, const termios& mode, const char* stdin_file = nullptr);
+struct Redirects {
+    const char* stdin_file = nullptr;  // standard input from this file instead of the terminal
+    bool output_to_pipe = false;       // standard output into a pipe, as in `program | tee log`
+};
+
+// Starts `path` on a new terminal whose mode is `mode`.
+Terminal start_on_terminal(const char* path, const termios& mode, Redirects redirects = {});
 
 // The mode of a fresh terminal: line input, echo, signal keys.
 termios default_terminal_mode();

@@ -48,7 +48,7 @@ std::string expected_towertime_output(const std::string& output) {
 bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
 // The report ends with seven lines in thousands of years.
-std::string read_whole_report(Terminal& terminal) { return read_until(terminal, "yk\r\n", 7); }
+std::string read_whole_report(Terminal& terminal) { return read_until(terminal, "yk", 7); }
 
 struct KeyCase {
     const char* name;
@@ -94,8 +94,8 @@ protected:
     void TearDown() override { close_terminal(terminal); }
 
     // Runs towertime to its end with `keys` typed once it waits; returns the output.
-    std::string run_and_press(const std::string& keys, const char* stdin_file = nullptr) {
-        terminal = start_on_terminal(TOWERTIME_PATH, mode, stdin_file);
+    std::string run_and_press(const std::string& keys, Redirects redirects = {}) {
+        terminal = start_on_terminal(TOWERTIME_PATH, mode, redirects);
         std::string output = read_whole_report(terminal);
         wait_for_raw_mode(terminal);
         type(terminal, keys);
@@ -105,7 +105,8 @@ protected:
 
     void expect_clean_exit(const std::string& output) {
         EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
-        EXPECT_EQ(without_carriage_returns(output), expected_towertime_output(output));
+        EXPECT_EQ(terminal.output == terminal.master ? without_carriage_returns(output) : output,
+                  expected_towertime_output(output));
         termios after{};
         tcgetattr(terminal.slave, &after);
         EXPECT_TRUE(same_mode(after, mode));
@@ -130,8 +131,13 @@ TEST_F(Towertime, ReadsTheTerminalNotARedirectedStandardInput) {
     ASSERT_EQ(write(file, "q\n", 2), 2);
     close(file);
     // Had it read standard input, it would have ended without taking this key.
-    expect_clean_exit(run_and_press("k", path));
+    expect_clean_exit(run_and_press("k", {.stdin_file = path}));
     unlink(path);
+}
+
+// The whole report reaches a pipe before the wait: run_and_press reads it first.
+TEST_F(Towertime, HandsTheReportToAPipeBeforeWaiting) {
+    expect_clean_exit(run_and_press("k", {.output_to_pipe = true}));
 }
 
 TEST_F(Towertime, KeepsAKeyTypedDuringTheSolve) {
