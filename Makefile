@@ -1,10 +1,10 @@
-# Front door: `make run`, `make test`. Builds with CMake and Ninja into build/.
+# Front door: `make run`, `make view`, `make test`. Builds with CMake and Ninja into build/.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 WERROR ?= OFF
 CMAKE_CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOWERS_WERROR=$(WERROR)
 
-.PHONY: all build run test sanitize clean
+.PHONY: all build run view test sanitize clean
 
 all: build
 
@@ -14,6 +14,9 @@ build:
 
 run: build
 	./$(BUILD)/towertime/towertime
+
+view: build
+	./$(BUILD)/towerview/towerview
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -86,8 +87,8 @@ int occurrences(const std::string& text, const std::string& marker) {
 
 }  // namespace
 
-std::string read_until(Terminal& terminal, const std::string& marker, int times) {
-    std::string output;
+std::string read_until(Terminal& terminal, const std::string& marker, int times, std::string so_far) {
+    std::string output = std::move(so_far);
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (occurrences(output, marker) < times) {
         read_some(terminal.output, output, 100);

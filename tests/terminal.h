@@ -27,9 +27,10 @@ Terminal start_on_terminal(const char* path, const termios& mode, Redirects redi
 // The mode of a fresh terminal: line input, echo, signal keys.
 termios default_terminal_mode();
 
-// Reads the program's output until `marker` has come `times` times; returns
-// all of it so far (a test failure, with what came, after a minute without).
-std::string read_until(Terminal& terminal, const std::string& marker, int times = 1);
+// Reads the program's output on after `so_far` until `marker` has come
+// `times` times in all; returns all of it (a test failure, with what came,
+// after a minute without).
+std::string read_until(Terminal& terminal, const std::string& marker, int times = 1, std::string so_far = {});
 
 // Waits until the program has put the terminal into raw input.
 void wait_for_raw_mode(const Terminal& terminal);

@@ -6,24 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
 #include "tests/terminal.h"
+#include "tests/text.h"
 #include "towertime/towertime.h"
 
 namespace {
 
 std::string report_text(double seconds) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    print_report(out, seconds);
-    std::fclose(out);
-    std::string report(text, size);
-    std::free(text);
-    return report;
+    return printed([&](std::FILE* out) { print_report(out, seconds); });
 }
 
 // What towertime must print in all, given the time that its result line

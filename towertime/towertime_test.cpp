@@ -4,33 +4,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <sstream>
 #include <string>
+
+#include "tests/text.h"
 
 namespace {
 
-std::string read_expected(const std::string& name) {
-    std::ifstream file(std::string(TOWERTIME_TESTDATA) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(file) << name;
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// Collects what a print routine writes into a string.
-template <typename Print>
-std::string printed(Print print) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    print(out);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
-}
+std::string read_expected(const std::string& name) { return file_text(std::string(TOWERTIME_TESTDATA) + "/" + name); }
 
 // The clock the benchmark reads twice: at the start and at the end of the solve.
 std::int32_t clock_readings[2];

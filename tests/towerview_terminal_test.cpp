@@ -1,0 +1,43 @@
+// towerview on a real (pseudo-)terminal.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/terminal.h"
+#include "tests/text.h"
+
+namespace {
+
+std::string expected_frame(int moves) {
+    return file_text(std::string(TOWERVIEW_TESTDATA) + "/frame_" + std::to_string(moves) + ".txt");
+}
+
+// The text up to and including the `count`th line break.
+std::string first_lines(const std::string& text, int count) {
+    std::size_t end = 0;
+    for (int line = 0; line < count && end != std::string::npos; ++line) end = text.find('\n', end) + 1;
+    return text.substr(0, end);
+}
+
+TEST(Towerview, ShowsAFrameAtOnceAndAMoveEveryHalfSecondUntilCtrlC) {
+    const auto started = std::chrono::steady_clock::now();
+    Terminal terminal = start_on_terminal(TOWERVIEW_PATH, default_terminal_mode());
+    std::string output = read_until(terminal, "\n", 20);
+    EXPECT_EQ(without_carriage_returns(first_lines(output, 20)), expected_frame(0));
+
+    output = read_until(terminal, "\n", 40, output);
+    // Only a lower bound: a busy machine may make the frames later, never earlier.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_EQ(without_carriage_returns(first_lines(output, 40)), expected_frame(0) + expected_frame(1));
+
+    type(terminal, "\x03");
+    const int status = wait_for_exit(terminal, output);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    close_terminal(terminal);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// towerview: an 8-disk tower drawn as text, one frame per move, every half
+// second, forever.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "console/console.h"
+#include "tower/tower.h"
+
+inline constexpr std::int32_t view_disks = 8;
+inline constexpr std::int32_t view_slots = 10;
+inline constexpr std::int32_t frame_delay_ms = 500;
+
+// The picture of each disk, by disk number, for towers of up to 10 disks:
+// 23 characters centred on the 12th, entry 0 being an empty slot.
+inline constexpr char disk_pictures[11][29] = {
+    "                       ",
+    "          [_]          ",
+    "         [___]         ",
+    "        [_____]        ",
+    "       [_______]       ",
+    "      [_________]      ",
+    "     [___________]     ",
+    "    [_____________]    ",
+    "   [_______________]   ",
+    "  [_________________]  ",
+    " [___________________] ",
+};
+
+// Prints one frame of 20 lines: the slots 7 down to 0 of the three pegs side
+// by side, the top index of each peg, the move count and start peg, and ten
+// empty lines to set it apart from the next frame.
+void draw_frame(std::FILE* out, const TowerState& tower);
+
+// Returns at the first reading of `clock` at least `ms` past its reading on
+// entry, polling without pause. Should the clock go back (the system time
+// was set back), the pause starts again from there.
+void wait_ms(std::int32_t ms, ClockFn clock = clock_ms);
+
+// One turn of the animation: the frame, the pause, then the next move.
+void play_frame(std::FILE* out, TowerState& tower, ClockFn clock);
