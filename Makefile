@@ -1,10 +1,10 @@
-# Front door: `make run`, `make view`, `make test`. Builds with CMake and Ninja into build/.
+# Front door: `make run`, `make view`, `make test`, `make bench`. Builds with CMake and Ninja into build/.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 WERROR ?= OFF
 CMAKE_CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOWERS_WERROR=$(WERROR)
 
-.PHONY: all build run view test sanitize clean
+.PHONY: all build run view test bench sanitize clean
 
 all: build
 
@@ -20,6 +20,12 @@ view: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure
+
+# ns per move and whole solves (Google Benchmark), then towertime's printed
+# seconds against the line-by-line baseline's, alternating runs.
+bench: build
+	./$(BUILD)/bench/tower_bench
+	bench/compare.sh $(BUILD) 7
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:

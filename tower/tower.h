@@ -42,26 +42,27 @@ bool tower_done(const TowerState& tower);
 
 namespace tower_detail {
 
-// The peg `offset` places after `peg`, wrapping from 2 to 0 (offset 0..2).
-inline constexpr std::int32_t peg_after[5] = {0, 1, 2, 0, 1};
+static_assert((tower_max_capacity & (tower_max_capacity - 1)) == 0, "slot masks need a power of two");
 
-// A peg's top disk, ranked so that "accepts" is one unsigned comparison:
-// disk d ranks d - 1, and an empty peg reads its slot 0, which is always 0
-// and wraps to the largest rank. An empty peg therefore accepts every disk
-// and, being larger than everything, is never chosen as a source.
-inline std::uint32_t top_rank(const TowerState& tower, std::int32_t peg) {
-    const std::int32_t top = tower.tops[peg];
-    const std::int32_t slot = top < 0 ? 0 : top;
-    return static_cast<std::uint32_t>(tower.pegs[peg][slot]) - 1u;
+inline std::int32_t next_peg(std::int32_t peg) { return peg == 2 ? 0 : peg + 1; }
+
+// The top disk of `peg`, whose top index is `top`, ranked so that "accepts"
+// is one unsigned comparison: disk d ranks d - 1. An empty peg (top -1) reads
+// slot -1 & 63 = 63, which like every slot of an empty peg holds 0, and 0 - 1
+// wraps to the largest rank: an empty peg accepts every disk, and as a source
+// it is refused by every target. No test for -1 is needed.
+inline std::uint32_t top_rank(const TowerState& tower, std::int32_t peg, std::int32_t top) {
+    return static_cast<std::uint32_t>(tower.pegs[peg][top & (tower_max_capacity - 1)]) - 1u;
 }
 
-inline void move_disk(TowerState& tower, std::int32_t source, std::int32_t target) {
-    const std::int32_t from = tower.tops[source];
-    const std::int32_t to = tower.tops[target] + 1;
-    tower.pegs[target][to] = tower.pegs[source][from];
+// Moves the disk ranked `rank` from the top of `source` (top index `from`)
+// onto `target` (top index `onto`).
+inline void move_top(TowerState& tower, std::int32_t source, std::int32_t from, std::int32_t target,
+                     std::int32_t onto, std::uint32_t rank) {
+    tower.pegs[target][onto + 1] = static_cast<std::int32_t>(rank + 1u);
     tower.pegs[source][from] = 0;
     tower.tops[source] = from - 1;
-    tower.tops[target] = to;
+    tower.tops[target] = onto + 1;
     // Unsigned, so that even a counter run past 2^31 wraps instead of being undefined.
     tower.steps = static_cast<std::int32_t>(static_cast<std::uint32_t>(tower.steps) + 1u);
     tower.start = 3 - source - target;
@@ -87,20 +88,25 @@ inline void tower_init(TowerState& tower, std::int32_t disks, std::int32_t capac
 
 inline void tower_step(TowerState& tower) {
     using namespace tower_detail;
-    // The three pegs in search order, and the rank of each one's top disk.
+    // The pegs in search order are a, b, c. Source a tries b, then c; source
+    // b tries c, then a; source c tries a, then b. The first target whose top
+    // ranks above the source's takes the disk. c is read only once a's first
+    // target has refused: half of all moves are disk 1 going from a to b.
     const std::int32_t a = tower.start;
-    const std::int32_t b = peg_after[a + 1];
-    const std::int32_t c = peg_after[a + 2];
-    const std::uint32_t ra = top_rank(tower, a);
-    const std::uint32_t rb = top_rank(tower, b);
-    const std::uint32_t rc = top_rank(tower, c);
-    // Source a tries b, then c; source b tries c, then a; source c tries a, then b.
-    if (rb > ra) return move_disk(tower, a, b);
-    if (rc > ra) return move_disk(tower, a, c);
-    if (rc > rb) return move_disk(tower, b, c);
-    if (ra > rb) return move_disk(tower, b, a);
-    if (ra > rc) return move_disk(tower, c, a);
-    if (rb > rc) return move_disk(tower, c, b);
+    const std::int32_t b = next_peg(a);
+    const std::int32_t top_a = tower.tops[a];
+    const std::int32_t top_b = tower.tops[b];
+    const std::uint32_t rank_a = top_rank(tower, a, top_a);
+    const std::uint32_t rank_b = top_rank(tower, b, top_b);
+    if (rank_b > rank_a) return move_top(tower, a, top_a, b, top_b, rank_a);
+    const std::int32_t c = next_peg(b);
+    const std::int32_t top_c = tower.tops[c];
+    const std::uint32_t rank_c = top_rank(tower, c, top_c);
+    if (rank_c > rank_a) return move_top(tower, a, top_a, c, top_c, rank_a);
+    if (rank_c > rank_b) return move_top(tower, b, top_b, c, top_c, rank_b);
+    if (rank_a > rank_b) return move_top(tower, b, top_b, a, top_a, rank_b);
+    if (rank_a > rank_c) return move_top(tower, c, top_c, a, top_a, rank_c);
+    if (rank_b > rank_c) return move_top(tower, c, top_c, b, top_b, rank_c);
 }
 
 inline bool tower_done(const TowerState& tower) {

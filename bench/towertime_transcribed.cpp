@@ -1,0 +1,19 @@
+// towertime as a first version would have it, with the line-by-line rule:
+// the baseline program that bench/compare.sh runs beside towertime.
+#include <cstdint>
+#include <cstdio>
+
+#include "bench/solvers.h"
+#include "console/console.h"
+#include "towertime/towertime.h"
+
+int main() {
+    const std::int32_t t0 = clock_ms();
+    const TowerState tower = solve_transcribed(stdout);
+    std::printf("Ende!\n");
+    const std::int32_t t1 = clock_ms();
+    const double seconds = elapsed_seconds(t0, t1);
+    std::printf("Scheiben: %i   steps: %i   Dauer: %lf Sekunden\n", benchmark_disks, tower.steps, seconds);
+    print_report(stdout, seconds);
+    return 0;
+}
