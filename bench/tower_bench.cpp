@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "bench/solvers.h"
 #include "bench/transcription.h"
@@ -67,4 +70,35 @@ BENCHMARK(transcribed_solve)->Name("solve/transcribed")->Unit(benchmark::kMillis
 BENCHMARK(recursive_solve)->Name("solve/recursive")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(closed_form_solve)->Name("solve/closed_form")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+namespace {
+
+// The console report, plus the median ns per move of each whole solve, for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians[run.run_name.function_name] = run.counters.at("ns_per_move").value * 1e9;  // seconds per move
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto baseline = reporter.medians.find("solve/transcribed");
+    if (baseline == reporter.medians.end()) return 0;
+    std::printf("\nmedian ns per move of whole solves, and their ratio to the line-by-line rule:\n");
+    for (const auto& [name, ns] : reporter.medians) {
+        std::printf("  %-20s %6.2f ns  %5.2f\n", name.c_str(), ns, ns / baseline->second);
+    }
+    return 0;
+}
