@@ -2,9 +2,10 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 WERROR ?= OFF
+PREFIX ?= /usr/local
 CMAKE_CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOWERS_WERROR=$(WERROR)
 
-.PHONY: all build run view test bench sanitize clean
+.PHONY: all build run view test bench install sanitize clean
 
 all: build
 
@@ -26,6 +27,10 @@ test: build
 bench: build
 	./$(BUILD)/bench/tower_bench
 	bench/compare.sh $(BUILD) 7
+
+# The two programs into $(PREFIX)/bin, their manual pages into $(PREFIX)/share/man/man1.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
