@@ -14,8 +14,8 @@ void report_progress(std::FILE* out, const TowerState& tower) {
 // The engine's own move, with what the search would have read.
 void move_disk(TowerState& tower, std::int32_t source, std::int32_t target) {
     const std::int32_t from = tower.tops[source];
-    tower_detail::move_top(tower, source, from, target, tower.tops[target],
-                           static_cast<std::uint32_t>(tower.pegs[source][from]) - 1u);
+    tower_detail::move_top(tower, static_cast<tower_detail::Peg>(source), from, static_cast<tower_detail::Peg>(target),
+                           tower.tops[target], static_cast<std::uint32_t>(tower.pegs[source][from]) - 1u);
 }
 
 void move_recursively(TowerState& tower, std::FILE* out, std::int32_t disks, std::int32_t from, std::int32_t to) {

@@ -44,28 +44,33 @@ namespace tower_detail {
 
 static_assert((tower_max_capacity & (tower_max_capacity - 1)) == 0, "slot masks need a power of two");
 
-inline std::int32_t next_peg(std::int32_t peg) { return peg == 2 ? 0 : peg + 1; }
+// Peg numbers and slot indices are unsigned inside the engine: as array
+// indices they then need no sign extension, which the timed loop notices.
+using Peg = std::uint32_t;
+
+inline Peg next_peg(Peg peg) { return peg == 2 ? 0 : peg + 1; }
 
 // The top disk of `peg`, whose top index is `top`, ranked so that "accepts"
 // is one unsigned comparison: disk d ranks d - 1. An empty peg (top -1) reads
 // slot -1 & 63 = 63, which like every slot of an empty peg holds 0, and 0 - 1
 // wraps to the largest rank: an empty peg accepts every disk, and as a source
 // it is refused by every target. No test for -1 is needed.
-inline std::uint32_t top_rank(const TowerState& tower, std::int32_t peg, std::int32_t top) {
-    return static_cast<std::uint32_t>(tower.pegs[peg][top & (tower_max_capacity - 1)]) - 1u;
+inline std::uint32_t top_rank(const TowerState& tower, Peg peg, std::int32_t top) {
+    const std::uint32_t slot = static_cast<std::uint32_t>(top) & (tower_max_capacity - 1);
+    return static_cast<std::uint32_t>(tower.pegs[peg][slot]) - 1u;
 }
 
 // Moves the disk ranked `rank` from the top of `source` (top index `from`)
 // onto `target` (top index `onto`).
-inline void move_top(TowerState& tower, std::int32_t source, std::int32_t from, std::int32_t target,
-                     std::int32_t onto, std::uint32_t rank) {
-    tower.pegs[target][onto + 1] = static_cast<std::int32_t>(rank + 1u);
-    tower.pegs[source][from] = 0;
+inline void move_top(TowerState& tower, Peg source, std::int32_t from, Peg target, std::int32_t onto,
+                     std::uint32_t rank) {
+    tower.pegs[target][static_cast<std::uint32_t>(onto + 1)] = static_cast<std::int32_t>(rank + 1u);
+    tower.pegs[source][static_cast<std::uint32_t>(from)] = 0;
     tower.tops[source] = from - 1;
     tower.tops[target] = onto + 1;
     // Unsigned, so that even a counter run past 2^31 wraps instead of being undefined.
     tower.steps = static_cast<std::int32_t>(static_cast<std::uint32_t>(tower.steps) + 1u);
-    tower.start = 3 - source - target;
+    tower.start = static_cast<std::int32_t>(3u - source - target);
 }
 
 }  // namespace tower_detail
@@ -92,14 +97,14 @@ inline void tower_step(TowerState& tower) {
     // b tries c, then a; source c tries a, then b. The first target whose top
     // ranks above the source's takes the disk. c is read only once a's first
     // target has refused: half of all moves are disk 1 going from a to b.
-    const std::int32_t a = tower.start;
-    const std::int32_t b = next_peg(a);
+    const Peg a = static_cast<Peg>(tower.start);
+    const Peg b = next_peg(a);
     const std::int32_t top_a = tower.tops[a];
     const std::int32_t top_b = tower.tops[b];
     const std::uint32_t rank_a = top_rank(tower, a, top_a);
     const std::uint32_t rank_b = top_rank(tower, b, top_b);
     if (rank_b > rank_a) return move_top(tower, a, top_a, b, top_b, rank_a);
-    const std::int32_t c = next_peg(b);
+    const Peg c = next_peg(b);
     const std::int32_t top_c = tower.tops[c];
     const std::uint32_t rank_c = top_rank(tower, c, top_c);
     if (rank_c > rank_a) return move_top(tower, a, top_a, c, top_c, rank_a);
