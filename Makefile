@@ -25,7 +25,7 @@ test: build
 # ns per move and whole solves (Google Benchmark), then towertime's printed
 # seconds against the line-by-line baseline's, alternating runs.
 bench: build
-	./$(BUILD)/bench/tower_bench
+	./$(BUILD)/bench/tower_bench --benchmark_enable_random_interleaving=true
 	bench/compare.sh $(BUILD) 7
 
 # The two programs into $(PREFIX)/bin, their manual pages into $(PREFIX)/share/man/man1.

@@ -24,8 +24,10 @@ void step_benchmark(benchmark::State& state) {
     for (auto _ : state) {
         Step(tower);
         if (Done(tower)) tower_init(tower, benchmark_disks, benchmark_slots);
-        benchmark::DoNotOptimize(tower.steps);
     }
+    // Once, after the loop: inside it, its memory clobber would force the
+    // whole tower out of registers on every move.
+    benchmark::DoNotOptimize(tower);
     state.counters["ns_per_move"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
