@@ -52,7 +52,8 @@ TowerState solve_closed_form(std::FILE* out) {
     const std::uint32_t moves = (1u << benchmark_disks) - 1;
     for (std::uint32_t m = 1; m <= moves; ++m) {
         report_progress(out, tower);
-        move_disk(tower, static_cast<std::int32_t>((m & (m - 1)) % 3), static_cast<std::int32_t>(((m | (m - 1)) + 1) % 3));
+        move_disk(tower, static_cast<std::int32_t>((m & (m - 1)) % 3),
+                  static_cast<std::int32_t>(((m | (m - 1)) + 1) % 3));
     }
     return tower;
 }

@@ -28,8 +28,8 @@ void step_benchmark(benchmark::State& state) {
     // Once, after the loop: inside it, its memory clobber would force the
     // whole tower out of registers on every move.
     benchmark::DoNotOptimize(tower);
-    state.counters["ns_per_move"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_move"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void engine_step(TowerState& tower) { tower_step(tower); }
@@ -67,10 +67,26 @@ void closed_form_solve(benchmark::State& state) {
 
 BENCHMARK(step_benchmark<engine_step, engine_done>)->Name("step/engine");
 BENCHMARK(step_benchmark<transcribed_step, transcribed_done>)->Name("step/transcribed");
-BENCHMARK(towertime_solve)->Name("solve/towertime")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(transcribed_solve)->Name("solve/transcribed")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(recursive_solve)->Name("solve/recursive")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(closed_form_solve)->Name("solve/closed_form")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(towertime_solve)
+    ->Name("solve/towertime")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(transcribed_solve)
+    ->Name("solve/transcribed")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(recursive_solve)
+    ->Name("solve/recursive")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(closed_form_solve)
+    ->Name("solve/closed_form")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 namespace {
 

@@ -22,7 +22,7 @@ std::int32_t ticks_to_ms(std::uint64_t start_ticks, std::uint64_t now_ticks);
 // A character key returns its character code, 0 to 255 (a UTF-8 character is
 // decoded to its code point): Enter is 13, Escape 27, Ctrl+C 3.
 enum KeyCode : int {
-    key_none = -1,  // no terminal to read from, or reading failed
+    key_none = -1,        // no terminal to read from, or reading failed
     key_wide_char = 256,  // a character beyond code point 255
     key_up,
     key_down,

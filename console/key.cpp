@@ -24,7 +24,7 @@ constexpr int burst_gap_ms = 50;
 constexpr int wait_forever = -1;
 
 // read_byte's results besides a byte value 0..255.
-constexpr int no_byte = -1;    // nothing arrived within the gap
+constexpr int no_byte = -1;  // nothing arrived within the gap
 constexpr int read_failed = -2;
 
 int read_byte(int fd, int timeout_ms) {
@@ -52,17 +52,18 @@ int key_from(int fd, int first);
 // The key of "ESC [ <number> ~" sequences, by number.
 int tilde_key(int number) {
     switch (number) {
-        case 1: case 7: return key_home;
+        case 1:
+        case 7: return key_home;
         case 2: return key_insert;
         case 3: return key_delete;
-        case 4: case 8: return key_end;
+        case 4:
+        case 8: return key_end;
         case 5: return key_page_up;
         case 6: return key_page_down;
         default: break;
     }
     // F1..F20 are numbered 11-15, 17-21, 23-26, 28-29, 31-34: the gaps are unused.
-    constexpr int function_numbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21,
-                                        23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
+    constexpr int function_numbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
     for (int n = 0; n < 20; ++n) {
         if (function_numbers[n] == number) return key_f1 + n;
     }
@@ -78,7 +79,10 @@ int letter_key(int final) {
         case 'D': return key_left;
         case 'H': return key_home;
         case 'F': return key_end;
-        case 'P': case 'Q': case 'R': case 'S': return key_f1 + (final - 'P');
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S': return key_f1 + (final - 'P');
         default: return key_other;
     }
 }

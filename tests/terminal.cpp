@@ -81,7 +81,8 @@ namespace {
 
 int occurrences(const std::string& text, const std::string& marker) {
     int count = 0;
-    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + marker.size())) ++count;
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + marker.size()))
+        ++count;
     return count;
 }
 

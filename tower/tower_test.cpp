@@ -75,12 +75,18 @@ struct WorkedCall {
 };
 
 TEST(TowerStep, FollowsTheWorkedExampleForThreeDisks) {
+    // clang-format off
     const WorkedCall calls[] = {
-        {{1, 0, 1}, 2, {1, 0, -1}, false},  {{2, 0, 2}, 1, {0, 0, 0}, false},
-        {{1, 1, 2}, 0, {0, -1, 1}, false},  {{3, 0, 1}, 2, {-1, 0, 1}, false},
-        {{1, 2, 0}, 1, {0, 0, 0}, false},   {{2, 2, 1}, 0, {0, 1, -1}, false},
-        {{1, 0, 1}, 2, {-1, 2, -1}, true},  {{1, 1, 2}, 0, {-1, 1, 0}, false},
+        {{1, 0, 1}, 2, {1, 0, -1}, false},
+        {{2, 0, 2}, 1, {0, 0, 0}, false},
+        {{1, 1, 2}, 0, {0, -1, 1}, false},
+        {{3, 0, 1}, 2, {-1, 0, 1}, false},
+        {{1, 2, 0}, 1, {0, 0, 0}, false},
+        {{2, 2, 1}, 0, {0, 1, -1}, false},
+        {{1, 0, 1}, 2, {-1, 2, -1}, true},
+        {{1, 1, 2}, 0, {-1, 1, 0}, false},
     };
+    // clang-format on
     TowerState tower;
     tower_init(tower, 3, 10);
     std::int32_t call = 0;

@@ -48,14 +48,13 @@ TEST_P(WholeRun, PrintsEveryLineAsExpected) {
 constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
 
-INSTANTIATE_TEST_SUITE_P(
-    Spans, WholeRun,
-    ::testing::Values(Span{"850ms", 1000, 1850, 850, "run_850ms.txt"},
-                      Span{"9ms", 0, 9, 9, "run_9ms.txt"},
-                      Span{"9msAcrossTheClockWrap", int_max - 4, int_min + 4, 9, "run_9ms.txt"},
-                      Span{"0ms", 77, 77, 0, "run_0ms.txt"},
-                      Span{"ClockSetBack600ms", 5000, 4400, -600, "run_minus600ms.txt"}),
-    [](const ::testing::TestParamInfo<Span>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Spans, WholeRun,
+                         ::testing::Values(Span{"850ms", 1000, 1850, 850, "run_850ms.txt"},
+                                           Span{"9ms", 0, 9, 9, "run_9ms.txt"},
+                                           Span{"9msAcrossTheClockWrap", int_max - 4, int_min + 4, 9, "run_9ms.txt"},
+                                           Span{"0ms", 77, 77, 0, "run_0ms.txt"},
+                                           Span{"ClockSetBack600ms", 5000, 4400, -600, "run_minus600ms.txt"}),
+                         [](const ::testing::TestParamInfo<Span>& info) { return std::string(info.param.name); });
 
 TEST(ElapsedSeconds, MultipliesByOneThousandth) {
     EXPECT_NE(9 * 0.001, 9 / 1000.0);  // why the multiplication matters

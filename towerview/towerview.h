@@ -15,17 +15,9 @@ inline constexpr std::int32_t frame_delay_ms = 500;
 // The picture of each disk, by disk number, for towers of up to 10 disks:
 // 23 characters centred on the 12th, entry 0 being an empty slot.
 inline constexpr char disk_pictures[11][29] = {
-    "                       ",
-    "          [_]          ",
-    "         [___]         ",
-    "        [_____]        ",
-    "       [_______]       ",
-    "      [_________]      ",
-    "     [___________]     ",
-    "    [_____________]    ",
-    "   [_______________]   ",
-    "  [_________________]  ",
-    " [___________________] ",
+    "                       ", "          [_]          ", "         [___]         ", "        [_____]        ",
+    "       [_______]       ", "      [_________]      ", "     [___________]     ", "    [_____________]    ",
+    "   [_______________]   ", "  [_________________]  ", " [___________________] ",
 };
 
 // Prints one frame of 20 lines: the slots 7 down to 0 of the three pegs side

@@ -36,7 +36,8 @@ TEST_P(Frame, IsDrawnByteForByte) {
     TowerState tower;
     tower_init(tower, view_disks, view_slots);
     for (std::int32_t i = 0; i < moves; ++i) tower_step(tower);
-    const std::string expected = file_text(std::string(TOWERVIEW_TESTDATA) + "/frame_" + std::to_string(moves) + ".txt");
+    const std::string expected =
+        file_text(std::string(TOWERVIEW_TESTDATA) + "/frame_" + std::to_string(moves) + ".txt");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(printed([&](std::FILE* out) { draw_frame(out, tower); }), expected);
 }
@@ -77,8 +78,7 @@ constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
 
 INSTANTIATE_TEST_SUITE_P(
     Clocks, WaitMs,
-    ::testing::Values(Pause{"HalfASecond", 500, {1000, 1000, 1499, 1500}},
-                      Pause{"LateReading", 500, {1000, 1700}},
+    ::testing::Values(Pause{"HalfASecond", 500, {1000, 1000, 1499, 1500}}, Pause{"LateReading", 500, {1000, 1700}},
                       Pause{"Zero", 0, {42, 42}},
                       // Set back during the pause: the pause starts again from there.
                       Pause{"ClockSetBack", 500, {1000, 1200, 300, 799, 800}},
