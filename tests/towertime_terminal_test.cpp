@@ -138,6 +138,7 @@ TEST_F(Towertime, KeepsAKeyTypedDuringTheSolve) {
     terminal = start_on_terminal(TOWERTIME_PATH, mode);
     std::string output = read_until(terminal, "steps: 0\r\n");
     type(terminal, "k");
+    output = read_until(terminal, "yk", 7, output);
     status = wait_for_exit(terminal, output);
     expect_clean_exit(output);
 }
