@@ -17,18 +17,22 @@ namespace {
 
 constexpr double solve_moves = (1 << benchmark_disks) - 1;
 
+// tower_step and tower_done alone: each iteration solves a 20-disk tower,
+// with no progress test and no output.
+constexpr std::int32_t step_disks = 20;
+constexpr double step_moves = (1 << step_disks) - 1;
+
 template <void (*Step)(TowerState&), bool (*Done)(const TowerState&)>
 void step_benchmark(benchmark::State& state) {
     TowerState tower;
-    tower_init(tower, benchmark_disks, benchmark_slots);
     for (auto _ : state) {
-        Step(tower);
-        if (Done(tower)) tower_init(tower, benchmark_disks, benchmark_slots);
+        tower_init(tower, step_disks, benchmark_slots);
+        do {
+            Step(tower);
+        } while (!Done(tower));
+        benchmark::DoNotOptimize(tower.steps);
     }
-    // Once, after the loop: inside it, its memory clobber would force the
-    // whole tower out of registers on every move.
-    benchmark::DoNotOptimize(tower);
-    state.counters["ns_per_move"] = benchmark::Counter(static_cast<double>(state.iterations()),
+    state.counters["ns_per_move"] = benchmark::Counter(static_cast<double>(state.iterations()) * step_moves,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -65,8 +69,8 @@ void closed_form_solve(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(step_benchmark<engine_step, engine_done>)->Name("step/engine");
-BENCHMARK(step_benchmark<transcribed_step, transcribed_done>)->Name("step/transcribed");
+BENCHMARK(step_benchmark<engine_step, engine_done>)->Name("step/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(step_benchmark<transcribed_step, transcribed_done>)->Name("step/transcribed")->Unit(benchmark::kMillisecond);
 BENCHMARK(towertime_solve)
     ->Name("solve/towertime")
     ->Unit(benchmark::kMillisecond)
