@@ -7,10 +7,6 @@
 
 namespace {
 
-void report_progress(std::FILE* out, const TowerState& tower) {
-    if (tower.steps % progress_interval == 0) std::fprintf(out, "steps: %i\n", tower.steps);
-}
-
 // The engine's own move, with what the search would have read.
 void move_disk(TowerState& tower, std::int32_t source, std::int32_t target) {
     const std::int32_t from = tower.tops[source];
@@ -22,7 +18,7 @@ void move_recursively(TowerState& tower, std::FILE* out, std::int32_t disks, std
     if (disks == 0) return;
     const std::int32_t via = 3 - from - to;
     move_recursively(tower, out, disks - 1, from, via);
-    report_progress(out, tower);
+    print_progress(out, tower.steps);
     move_disk(tower, from, to);
     move_recursively(tower, out, disks - 1, via, to);
 }
@@ -33,7 +29,7 @@ TowerState solve_transcribed(std::FILE* out) {
     TowerState tower;
     tower_init(tower, benchmark_disks, benchmark_slots);
     do {
-        report_progress(out, tower);
+        print_progress(out, tower.steps);
         transcribed_step(tower);
     } while (!transcribed_done(tower));
     return tower;
@@ -51,7 +47,7 @@ TowerState solve_closed_form(std::FILE* out) {
     tower_init(tower, benchmark_disks, benchmark_slots);
     const std::uint32_t moves = (1u << benchmark_disks) - 1;
     for (std::uint32_t m = 1; m <= moves; ++m) {
-        report_progress(out, tower);
+        print_progress(out, tower.steps);
         move_disk(tower, static_cast<std::int32_t>((m & (m - 1)) % 3),
                   static_cast<std::int32_t>(((m | (m - 1)) + 1) % 3));
     }

@@ -14,12 +14,16 @@ double run_benchmark(std::FILE* out, ClockFn clock) {
     tower_init(tower, benchmark_disks, benchmark_slots);
     const std::int32_t t0 = clock();
     do {
-        if (tower.steps % progress_interval == 0) std::fprintf(out, "steps: %i\n", tower.steps);
+        print_progress(out, tower.steps);
         tower_step(tower);
     } while (!tower_done(tower));
     std::fprintf(out, "Ende!\n");
     const std::int32_t t1 = clock();
     const double seconds = elapsed_seconds(t0, t1);
-    std::fprintf(out, "Scheiben: %i   steps: %i   Dauer: %lf Sekunden\n", benchmark_disks, tower.steps, seconds);
+    print_result(out, tower.steps, seconds);
     return seconds;
+}
+
+void print_result(std::FILE* out, std::int32_t steps, double seconds) {
+    std::fprintf(out, "Scheiben: %i   steps: %i   Dauer: %lf Sekunden\n", benchmark_disks, steps, seconds);
 }

@@ -11,6 +11,15 @@ inline constexpr std::int32_t benchmark_disks = 26;
 inline constexpr std::int32_t benchmark_slots = 64;
 inline constexpr std::int32_t progress_interval = 1000000;
 
+// The progress line, printed when `steps` is a multiple of progress_interval.
+// Inline: it is tested on every pass of the timed loop.
+inline void print_progress(std::FILE* out, std::int32_t steps) {
+    if (steps % progress_interval == 0) std::fprintf(out, "steps: %i\n", steps);
+}
+
+// The result line: disk count, moves and seconds.
+void print_result(std::FILE* out, std::int32_t steps, double seconds);
+
 // Seconds from two clock_ms readings: the difference taken with 32-bit
 // wrap-around, times 0.001 (not divided by 1000, which can differ in the last bit).
 double elapsed_seconds(std::int32_t t0, std::int32_t t1);
