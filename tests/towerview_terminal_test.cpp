@@ -16,10 +16,14 @@ std::string expected_frame(int moves) {
     return file_text(std::string(TOWERVIEW_TESTDATA) + "/frame_" + std::to_string(moves) + ".txt");
 }
 
-// The text up to and including the `count`th line break.
+// The text up to and including the `count`th line break (all of it, if it has fewer).
 std::string first_lines(const std::string& text, int count) {
     std::size_t end = 0;
-    for (int line = 0; line < count && end != std::string::npos; ++line) end = text.find('\n', end) + 1;
+    for (int line = 0; line < count; ++line) {
+        const std::size_t line_break = text.find('\n', end);
+        if (line_break == std::string::npos) return text;
+        end = line_break + 1;
+    }
     return text.substr(0, end);
 }
 
