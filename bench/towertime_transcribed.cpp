@@ -10,7 +10,7 @@
 int main() {
     const std::int32_t t0 = clock_ms();
     const TowerState tower = solve_transcribed(stdout);
-    std::printf("Ende!\n");
+    print(stdout, "Ende!\n");
     const std::int32_t t1 = clock_ms();
     const double seconds = elapsed_seconds(t0, t1);
     print_result(stdout, tower.steps, seconds);

@@ -1,8 +1,9 @@
 // The console layer: the process's millisecond clock, reading one key from
-// the terminal, and terminal-friendly output.
+// the console, and printing that reaches the screen at once.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // A millisecond clock; the programs take one as a parameter so that tests can
 // drive time themselves.
@@ -10,19 +11,20 @@ using ClockFn = std::int32_t (*)();
 
 // Wall-clock milliseconds since the process started, as a signed 32-bit count
 // that wraps after 2^31 ms (about 24.8 days). It follows the system time, so
-// setting the system clock moves it too.
+// setting the system clock moves it too, backwards included.
 std::int32_t clock_ms();
 
 // The conversion behind clock_ms: the span between two readings of the
-// system time in 100-nanosecond ticks, taken modulo 2^64, in whole
-// milliseconds, keeping the low 32 bits read as signed.
+// system time in 100-nanosecond ticks, as a signed count (negative when the
+// system time was set back below the start), in whole milliseconds rounded
+// toward zero, keeping the low 32 bits read as signed.
 std::int32_t ticks_to_ms(std::uint64_t start_ticks, std::uint64_t now_ticks);
 
 // Codes that wait_key returns for keys that are not a single character.
 // A character key returns its character code, 0 to 255 (a UTF-8 character is
 // decoded to its code point): Enter is 13, Escape 27, Ctrl+C 3.
 enum KeyCode : int {
-    key_none = -1,        // no terminal to read from, or reading failed
+    key_none = -1,        // no console to read from, or reading failed
     key_wide_char = 256,  // a character beyond code point 255
     key_up,
     key_down,
@@ -36,17 +38,32 @@ enum KeyCode : int {
     key_page_down,
     key_f1,  // key_f1 + n - 1 is Fn, up to F20
     key_f20 = key_f1 + 19,
-    key_other,  // any other escape sequence
+    key_other,  // any other key sequence, also one too long to be a key
 };
 
-// Waits for one key press on the process's terminal (not standard input) and
+// For a program that will wait for a key: from now until the process ends,
+// keys typed on the console are kept for wait_key, neither echoed nor
+// edited, so that every key counts and none shows up in the output. Signal
+// keys such as Ctrl+C still work until the wait. The console's mode is put
+// back when the process exits and when a signal ends or stops it. Does
+// nothing without a console.
+void hold_keys();
+
+// Waits for one key press on the process's console (not standard input) and
 // returns its code. Keys typed before the call count. While it waits the
-// terminal is in raw mode (no echo, no line editing, Ctrl+C is just a key),
-// and the previous mode is restored before it returns, also when SIGTERM,
-// SIGHUP or SIGQUIT ends the process meanwhile. Returns key_none at once when
-// there is no terminal.
+// console is in raw mode (no echo, no line editing, Ctrl+C is just a key);
+// the mode it found is back before it returns, and the user's own mode when
+// a signal ends the process meanwhile. Returns key_none at once when there
+// is no console.
 int wait_key();
 
-// Makes standard output unbuffered when it is a terminal, so that every print
-// is on the screen when it returns. Redirected output stays buffered.
-void show_output_immediately();
+// Formatted printing, like std::fprintf, that hands the text on before it
+// returns: on a console it is on the screen, in a pipe the reader has it.
+[[gnu::format(printf, 2, 3)]] void print(std::FILE* out, const char* format, ...);
+
+// Whether all the text printed to `out` so far has been written.
+bool output_written(std::FILE* out);
+
+// Says on standard error why printing failed, after the program's name:
+// "towertime: write error: No space left on device".
+void report_write_error(const char* program);

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "console/console.h"
 #include "tower/tower.h"
 #include "towertime/towertime.h"
 
@@ -17,7 +18,7 @@ double run_benchmark(std::FILE* out, ClockFn clock) {
         print_progress(out, tower.steps);
         tower_step(tower);
     } while (!tower_done(tower));
-    std::fprintf(out, "Ende!\n");
+    print(out, "Ende!\n");
     const std::int32_t t1 = clock();
     const double seconds = elapsed_seconds(t0, t1);
     print_result(out, tower.steps, seconds);
@@ -25,5 +26,5 @@ double run_benchmark(std::FILE* out, ClockFn clock) {
 }
 
 void print_result(std::FILE* out, std::int32_t steps, double seconds) {
-    std::fprintf(out, "Scheiben: %i   steps: %i   Dauer: %lf Sekunden\n", benchmark_disks, steps, seconds);
+    print(out, "Scheiben: %i   steps: %i   Dauer: %lf Sekunden\n", benchmark_disks, steps, seconds);
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "console/console.h"
 #include "towertime/towertime.h"
 
 namespace {
@@ -25,12 +26,12 @@ double estimate(double seconds, std::int32_t disks) { return std::ldexp(seconds,
 void print_report(std::FILE* out, double seconds) {
     for (const std::int32_t disks : report_rows) {
         const double t = estimate(seconds, disks);
-        std::fprintf(out, "Dauer %2i Sch.: %18.3lfs - %18.3lfm %18.3lfh\n", disks, t, t * per_minute, t * per_hour);
+        print(out, "Dauer %2i Sch.: %18.3lfs - %18.3lfm %18.3lfh\n", disks, t, t * per_minute, t * per_hour);
     }
-    std::fprintf(out, "\n");
+    print(out, "\n");
     for (const std::int32_t disks : report_rows) {
         const double t = estimate(seconds, disks);
-        std::fprintf(out, "Dauer %2i Sch.: %18.3lfd - %18.3lfy %18.3lfyk\n", disks, t * per_day, t * per_year,
-                     t * per_thousand_years);
+        print(out, "Dauer %2i Sch.: %18.3lfd - %18.3lfy %18.3lfyk\n", disks, t * per_day, t * per_year,
+              t * per_thousand_years);
     }
 }

@@ -14,7 +14,7 @@ inline constexpr std::int32_t progress_interval = 1000000;
 // The progress line, printed when `steps` is a multiple of progress_interval.
 // Inline: it is tested on every pass of the timed loop.
 inline void print_progress(std::FILE* out, std::int32_t steps) {
-    if (steps % progress_interval == 0) std::fprintf(out, "steps: %i\n", steps);
+    if (steps % progress_interval == 0) print(out, "steps: %i\n", steps);
 }
 
 // The result line: disk count, moves and seconds.

@@ -48,13 +48,24 @@ TEST_P(WholeRun, PrintsEveryLineAsExpected) {
 constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
 
-INSTANTIATE_TEST_SUITE_P(Spans, WholeRun,
-                         ::testing::Values(Span{"850ms", 1000, 1850, 850, "run_850ms.txt"},
-                                           Span{"9ms", 0, 9, 9, "run_9ms.txt"},
-                                           Span{"9msAcrossTheClockWrap", int_max - 4, int_min + 4, 9, "run_9ms.txt"},
-                                           Span{"0ms", 77, 77, 0, "run_0ms.txt"},
-                                           Span{"ClockSetBack600ms", 5000, 4400, -600, "run_minus600ms.txt"}),
-                         [](const ::testing::TestParamInfo<Span>& info) { return std::string(info.param.name); });
+// Readings as clock_ms makes them from the system time, in 100 ns ticks.
+constexpr std::uint64_t start_ticks = 13'000'000'000'000'000;
+constexpr std::uint64_t ticks_per_ms = 10'000;
+std::int32_t reading_at(std::int64_t ms_from_start) {
+    return ticks_to_ms(start_ticks, start_ticks + static_cast<std::uint64_t>(ms_from_start) * ticks_per_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, WholeRun,
+    ::testing::Values(Span{"850ms", 1000, 1850, 850, "run_850ms.txt"}, Span{"9ms", 0, 9, 9, "run_9ms.txt"},
+                      Span{"9msAcrossTheClockWrap", int_max - 4, int_min + 4, 9, "run_9ms.txt"},
+                      Span{"0ms", 77, 77, 0, "run_0ms.txt"},
+                      Span{"ClockSetBack600ms", 5000, 4400, -600, "run_minus600ms.txt"},
+                      // The system time set back during the solve, 1 s below the start.
+                      Span{"SystemTimeSetBackBelowTheStart", reading_at(0), reading_at(-1000), -1000,
+                           "run_minus1000ms.txt"},
+                      Span{"FirstReadingBeforeTheStart", reading_at(-500), reading_at(500), 1000, "run_1000ms.txt"}),
+    [](const ::testing::TestParamInfo<Span>& info) { return std::string(info.param.name); });
 
 TEST(ElapsedSeconds, MultipliesByOneThousandth) {
     EXPECT_NE(9 * 0.001, 9 / 1000.0);  // why the multiplication matters

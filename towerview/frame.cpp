@@ -12,12 +12,12 @@ constexpr std::int32_t drawn_slots = 8;
 
 void draw_frame(std::FILE* out, const TowerState& tower) {
     for (std::int32_t slot = drawn_slots - 1; slot >= 0; --slot) {
-        std::fprintf(out, "%s%s%s\n", disk_pictures[tower.pegs[0][slot]], disk_pictures[tower.pegs[1][slot]],
-                     disk_pictures[tower.pegs[2][slot]]);
+        print(out, "%s%s%s\n", disk_pictures[tower.pegs[0][slot]], disk_pictures[tower.pegs[1][slot]],
+              disk_pictures[tower.pegs[2][slot]]);
     }
-    std::fprintf(out, "tops%10i%15i%15i\n", tower.tops[0], tower.tops[1], tower.tops[2]);
-    std::fprintf(out, "steps: %i      start: %i", tower.steps, tower.start);
-    std::fprintf(out, "\n\n\n\n\n\n\n\n\n\n\n");
+    print(out, "tops%10i%15i%15i\n", tower.tops[0], tower.tops[1], tower.tops[2]);
+    print(out, "steps: %i      start: %i", tower.steps, tower.start);
+    print(out, "\n\n\n\n\n\n\n\n\n\n\n");
 }
 
 void wait_ms(std::int32_t ms, ClockFn clock) {
@@ -37,8 +37,10 @@ void wait_ms(std::int32_t ms, ClockFn clock) {
     }
 }
 
-void play_frame(std::FILE* out, TowerState& tower, ClockFn clock) {
+bool play_frame(std::FILE* out, TowerState& tower, ClockFn clock) {
     draw_frame(out, tower);
+    if (!output_written(out)) return false;
     wait_ms(frame_delay_ms, clock);
     tower_step(tower);
+    return true;
 }

@@ -4,10 +4,12 @@
 #include "tower/tower.h"
 #include "towerview/towerview.h"
 
-// Runs until interrupted: there is no end state and no key to read.
+// Runs until interrupted, or until a frame cannot be written.
 int main() {
-    show_output_immediately();
     TowerState tower;
     tower_init(tower, view_disks, view_slots);
-    for (;;) play_frame(stdout, tower, clock_ms);
+    while (play_frame(stdout, tower, clock_ms)) {
+    }
+    report_write_error("towerview");
+    return 1;
 }

@@ -31,4 +31,5 @@ void draw_frame(std::FILE* out, const TowerState& tower);
 void wait_ms(std::int32_t ms, ClockFn clock = clock_ms);
 
 // One turn of the animation: the frame, the pause, then the next move.
-void play_frame(std::FILE* out, TowerState& tower, ClockFn clock);
+// False, at once, when the frame could not be written.
+bool play_frame(std::FILE* out, TowerState& tower, ClockFn clock);

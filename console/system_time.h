@@ -1,0 +1,8 @@
+// What each platform's console code provides to the portable parts.
+#pragma once
+
+#include <cstdint>
+
+// The current system date and time as a count of 100-nanosecond ticks. Only
+// differences matter: the epoch is the platform's own.
+std::uint64_t system_time_ticks();
