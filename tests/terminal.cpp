@@ -31,6 +31,12 @@ bool read_some(int fd, std::string& output, int timeout_ms) {
     return true;
 }
 
+// Without reaping it: wait_for_exit still gets its status.
+bool still_running(pid_t child) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 [[noreturn]] void exec_or_die(const char* path) {
     execl(path, path, static_cast<char*>(nullptr));
     _exit(127);
@@ -50,6 +56,44 @@ termios default_terminal_mode() {
     return mode;
 }
 
+namespace {
+
+// The program under a parent that stays in its session, as a shell runs a
+// job. The parent reports the program's pid on `report`, then a byte each
+// time the program stops, and ends the way the program ended.
+[[noreturn]] void run_as_job(const char* path, int report) {
+    const pid_t program = fork();
+    if (program == 0) {
+        close(report);
+        setpgid(0, 0);
+        // Taking the terminal from the background needs SIGTTOU ignored.
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        exec_or_die(path);
+    }
+    setpgid(program, program);
+    tcsetpgrp(STDIN_FILENO, program);
+    if (write(report, &program, sizeof program) != sizeof program) _exit(127);
+    int status = 0;
+    for (;;) {
+        if (waitpid(program, &status, WUNTRACED) < 0) {
+            if (errno == EINTR) continue;
+            _exit(127);
+        }
+        if (!WIFSTOPPED(status)) break;
+        const char stopped = 'S';
+        if (write(report, &stopped, 1) != 1) _exit(127);
+    }
+    if (WIFSIGNALED(status)) {
+        signal(WTERMSIG(status), SIG_DFL);
+        kill(getpid(), WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
+}  // namespace
+
 Terminal start_on_terminal(const char* path, const termios& mode, Redirects redirects) {
     Terminal terminal;
     winsize size{};
@@ -61,16 +105,30 @@ Terminal start_on_terminal(const char* path, const termios& mode, Redirects redi
     }
     int pipe_ends[2] = {terminal.master, terminal.slave};
     if (redirects.output_to_pipe && pipe(pipe_ends) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    int job_report[2] = {-1, -1};
+    if (redirects.job_control && pipe(job_report) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
     terminal.child = fork();
     if (terminal.child == 0) {
         setsid();
         ioctl(terminal.slave, TIOCSCTTY, 0);
         const int input = redirects.stdin_file ? open(redirects.stdin_file, O_RDONLY) : terminal.slave;
+        const int output = redirects.stdout_file ? open(redirects.stdout_file, O_WRONLY) : pipe_ends[1];
         dup2(input, STDIN_FILENO);
-        dup2(pipe_ends[1], STDOUT_FILENO);
+        dup2(output, STDOUT_FILENO);
         dup2(terminal.slave, STDERR_FILENO);
-        closefrom(STDERR_FILENO + 1);
+        if (redirects.job_control) dup2(job_report[1], STDERR_FILENO + 1);
+        closefrom(STDERR_FILENO + (redirects.job_control ? 2 : 1));
+        if (redirects.close_stdout) close(STDOUT_FILENO);
+        if (redirects.job_control) run_as_job(path, STDERR_FILENO + 1);
         exec_or_die(path);
+    }
+    terminal.program = terminal.child;
+    if (redirects.job_control) {
+        close(job_report[1]);
+        terminal.job_events = job_report[0];
+        if (read(terminal.job_events, &terminal.program, sizeof terminal.program) != sizeof terminal.program) {
+            ADD_FAILURE() << "the job did not start";
+        }
     }
     terminal.output = pipe_ends[0];
     if (redirects.output_to_pipe) close(pipe_ends[1]);
@@ -136,6 +194,41 @@ int wait_for_exit(Terminal& terminal, std::string& output) {
     return status;
 }
 
+int type_until_exit(Terminal& terminal, const std::string& keys, std::string& output) {
+    const int flags = fcntl(terminal.master, F_GETFL);
+    fcntl(terminal.master, F_SETFL, flags | O_NONBLOCK);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::size_t typed = 0;
+    while (typed < keys.size() && still_running(terminal.child) && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t taken = write(terminal.master, keys.data() + typed, keys.size() - typed);
+        if (taken > 0) typed += static_cast<std::size_t>(taken);
+        // Keep its output flowing, or the program could wait for us as we wait for it.
+        if (terminal.output != terminal.master)
+            read_some(terminal.output, output, 0);
+        else if (taken <= 0)
+            read_some(terminal.output, output, 1);
+    }
+    fcntl(terminal.master, F_SETFL, flags);
+    return wait_for_exit(terminal, output);
+}
+
+bool has_stopped(const Terminal& terminal) {
+    pollfd ready{terminal.job_events, POLLIN, 0};
+    char stopped = 0;
+    const int patience_ms = static_cast<int>(std::chrono::milliseconds(patience).count());
+    return poll(&ready, 1, patience_ms) == 1 && read(terminal.job_events, &stopped, 1) == 1;
+}
+
+bool comes_back_to(const Terminal& terminal, const termios& mode) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    termios now{};
+    while (tcgetattr(terminal.slave, &now) == 0 && !same_mode(now, mode)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        usleep(1000);
+    }
+    return same_mode(now, mode);
+}
+
 std::string unread_input(const Terminal& terminal) {
     // In line mode a partial line cannot be read, so look in raw mode, without waiting.
     termios saved{};
@@ -154,11 +247,13 @@ std::string unread_input(const Terminal& terminal) {
 }
 
 void close_terminal(Terminal& terminal) {
+    if (terminal.program > 0 && terminal.program != terminal.child) kill(terminal.program, SIGKILL);
     if (terminal.child > 0) {
         kill(terminal.child, SIGKILL);
         waitpid(terminal.child, nullptr, 0);
     }
     if (terminal.output >= 0 && terminal.output != terminal.master) close(terminal.output);
+    if (terminal.job_events >= 0) close(terminal.job_events);
     if (terminal.master >= 0) close(terminal.master);
     if (terminal.slave >= 0) close(terminal.slave);
     terminal = Terminal{};

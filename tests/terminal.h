@@ -14,11 +14,19 @@ struct Terminal {
     int slave = -1;
     int output = -1;  // where the program's standard output is read: the master, or a pipe
     pid_t child = -1;
+    pid_t program = -1;   // the program's own process: the child, or the child's child
+    int job_events = -1;  // under job control: a byte comes here each time the program stops
 };
 
 struct Redirects {
-    const char* stdin_file = nullptr;  // standard input from this file instead of the terminal
-    bool output_to_pipe = false;       // standard output into a pipe, as in `program | tee log`
+    const char* stdin_file = nullptr;   // standard input from this file instead of the terminal
+    bool output_to_pipe = false;        // standard output into a pipe, as in `program | tee log`
+    const char* stdout_file = nullptr;  // standard output into this file, as in `program >/dev/full`
+    bool close_stdout = false;          // as in `program >&-`
+    // The program in a process group of its own in front of the terminal,
+    // under a parent that stays, as a shell runs a job: only then can it be
+    // stopped and continued.
+    bool job_control = false;
 };
 
 // Starts `path` on a new terminal whose mode is `mode`.
@@ -40,6 +48,17 @@ void type(const Terminal& terminal, const std::string& keys);
 
 // Reads the remaining output until the program ends; returns its wait status.
 int wait_for_exit(Terminal& terminal, std::string& output);
+
+// Types `keys` as fast as the program takes them, until all are typed or the
+// program has ended; then waits for its end. Returns its wait status.
+int type_until_exit(Terminal& terminal, const std::string& keys, std::string& output);
+
+// Under job control: waits until the program has stopped; false if it does not.
+bool has_stopped(const Terminal& terminal);
+
+// Waits until the terminal's mode is `mode` (a program's exit or stop puts
+// it back a moment after the fact); false if it never is.
+bool comes_back_to(const Terminal& terminal, const termios& mode);
 
 // Input the program left unread on the terminal.
 std::string unread_input(const Terminal& terminal);

@@ -82,6 +82,52 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Euro", "\xe2\x82\xac", key_wide_char}, KeyCase{"Latin1Umlaut", "\xe4", 0xe4}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
+struct EndingSignal {
+    const char* name;
+    int number;
+};
+
+std::ostream& operator<<(std::ostream& out, const EndingSignal& signal) { return out << signal.name; }
+
+// A signal that ends the process during the wait leaves the terminal as the user had it.
+class SignalWhileWaiting : public ::testing::TestWithParam<EndingSignal> {};
+
+TEST_P(SignalWhileWaiting, EndsTheProcessWithTheModeRestored) {
+    const termios mode = default_terminal_mode();
+    Terminal terminal = start_on_terminal(KEY_PROBE_PATH, mode);
+    wait_for_raw_mode(terminal);
+    kill(terminal.child, GetParam().number);
+    std::string output;
+    const int status = wait_for_exit(terminal, output);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().number) << "status " << status;
+    EXPECT_TRUE(comes_back_to(terminal, mode));
+    EXPECT_EQ(output, "");
+    close_terminal(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileWaiting,
+                         ::testing::Values(EndingSignal{"Hangup", SIGHUP}, EndingSignal{"Terminate", SIGTERM},
+                                           EndingSignal{"User1", SIGUSR1}, EndingSignal{"Alarm", SIGALRM},
+                                           EndingSignal{"RealTime", SIGRTMIN + 1}),
+                         [](const ::testing::TestParamInfo<EndingSignal>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A flood of ESC bytes is one key, cut off at its limit; the rest is left unread.
+TEST(KeyProbe, TakesARunOfEscapeAsOneOverlongKey) {
+    termios mode = default_terminal_mode();
+    // Once the wait is over, the rest of the run would be echoed.
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    Terminal terminal = start_on_terminal(KEY_PROBE_PATH, mode);
+    wait_for_raw_mode(terminal);
+    std::string output;
+    const int status = type_until_exit(terminal, std::string(110'000, '\x1b'), output);
+    EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
+    EXPECT_EQ(output, std::to_string(key_other) + "\r\n");
+    EXPECT_TRUE(comes_back_to(terminal, mode));
+    close_terminal(terminal);
+}
+
 class Towertime : public ::testing::Test {
 protected:
     void TearDown() override { close_terminal(terminal); }
@@ -133,27 +179,82 @@ TEST_F(Towertime, HandsTheReportToAPipeBeforeWaiting) {
     expect_clean_exit(run_and_press("k", {.output_to_pipe = true}));
 }
 
-TEST_F(Towertime, KeepsAKeyTypedDuringTheSolve) {
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // so the early key leaves no echo in the output
+// Ctrl+C still interrupts the solve, and the terminal is left as it was.
+TEST_F(Towertime, CtrlCDuringTheSolveEndsItWithTheModeRestored) {
     terminal = start_on_terminal(TOWERTIME_PATH, mode);
     std::string output = read_until(terminal, "steps: 0\r\n");
+    type(terminal, "\x03");
+    status = wait_for_exit(terminal, output);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    EXPECT_TRUE(comes_back_to(terminal, mode));
+    EXPECT_EQ(output.find("Ende!"), std::string::npos);
+}
+
+// As `towertime | head` when head has gone: SIGPIPE ends it, the usual way.
+TEST_F(Towertime, EndsBySigpipeWhenThePipeHasNoReader) {
+    terminal = start_on_terminal(TOWERTIME_PATH, mode, {.output_to_pipe = true});
+    close(terminal.output);
+    terminal.output = terminal.master;
+    std::string output;
+    status = wait_for_exit(terminal, output);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
+    EXPECT_TRUE(comes_back_to(terminal, mode));
+    EXPECT_EQ(output, "");
+}
+
+TEST_F(Towertime, InterruptedWhileWaitingEndsWithTheModeRestored) {
+    terminal = start_on_terminal(TOWERTIME_PATH, mode);
+    std::string output = read_whole_report(terminal);
+    wait_for_raw_mode(terminal);
+    kill(terminal.child, SIGINT);
+    status = wait_for_exit(terminal, output);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    EXPECT_TRUE(comes_back_to(terminal, mode));
+}
+
+// Stopped (Ctrl+Z from a shell, or kill -TSTP), towertime gives the user
+// back the terminal's mode; continued, it waits on for its key.
+TEST_F(Towertime, StoppedWhileWaitingRestoresTheModeAndWaitsOnWhenContinued) {
+    terminal = start_on_terminal(TOWERTIME_PATH, mode, {.job_control = true});
+    std::string output = read_whole_report(terminal);
+    wait_for_raw_mode(terminal);
+    kill(terminal.program, SIGTSTP);
+    ASSERT_TRUE(has_stopped(terminal));
+    termios stopped{};
+    tcgetattr(terminal.slave, &stopped);
+    EXPECT_TRUE(same_mode(stopped, mode));
+    kill(terminal.program, SIGCONT);
+    wait_for_raw_mode(terminal);
     type(terminal, "k");
+    status = wait_for_exit(terminal, output);
+    expect_clean_exit(output);
+}
+
+struct EarlyKey {
+    const char* name;
+    std::string keys;
+};
+
+std::ostream& operator<<(std::ostream& out, const EarlyKey& key) { return out << key.name; }
+
+class KeyTypedDuringTheSolve : public Towertime, public ::testing::WithParamInterface<EarlyKey> {};
+
+// Typed right after the first progress line, on a terminal in its usual
+// mode: not echoed into the output, not taken by line editing, and it ends
+// the wait.
+TEST_P(KeyTypedDuringTheSolve, EndsTheWaitUnechoed) {
+    terminal = start_on_terminal(TOWERTIME_PATH, mode);
+    std::string output = read_until(terminal, "steps: 0\r\n");
+    type(terminal, GetParam().keys);
     output = read_until(terminal, "yk", 7, output);
     status = wait_for_exit(terminal, output);
     expect_clean_exit(output);
 }
 
-TEST_F(Towertime, RestoresTheTerminalWhenTerminatedWhileWaiting) {
-    terminal = start_on_terminal(TOWERTIME_PATH, mode);
-    std::string output = read_whole_report(terminal);
-    wait_for_raw_mode(terminal);
-    kill(terminal.child, SIGTERM);
-    status = wait_for_exit(terminal, output);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-    termios after{};
-    tcgetattr(terminal.slave, &after);
-    EXPECT_TRUE(same_mode(after, mode));
-}
+INSTANTIATE_TEST_SUITE_P(Keys, KeyTypedDuringTheSolve,
+                         ::testing::Values(EarlyKey{"Backspace", "\x7f"}, EarlyKey{"CtrlU", "\x15"},
+                                           EarlyKey{"Up", "\x1b[A"}, EarlyKey{"Letter", "k"}),
+                         [](const ::testing::TestParamInfo<EarlyKey>& info) { return std::string(info.param.name); });
 
 TEST(TowertimeWithoutTerminal, ExitsRightAfterTheReport) {
     std::string output;
