@@ -1,16 +1,23 @@
-# Front door: `make run`, `make view`, `make test`, `make bench`. Builds with CMake and Ninja into build/.
+# Front door: `make run`, `make view`, `make test`, `make bench`. Builds with
+# CMake into build/, with Ninja when it is installed.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 WERROR ?= OFF
 PREFIX ?= /usr/local
-CMAKE_CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOWERS_WERROR=$(WERROR)
+
+NINJA := $(shell command -v ninja 2>/dev/null)
+# A build folder keeps the generator it was first configured with.
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(NINJA),-G Ninja))
+configure = cmake -S . -B $(1) $(call generator,$(1)) -DCMAKE_BUILD_TYPE=Release -DTOWERS_WERROR=$(WERROR)
+# What CMake found missing, said again where it is needed.
+require = @if [ -f $(1)/$(2)-unavailable.txt ]; then cat $(1)/$(2)-unavailable.txt >&2; exit 1; fi
 
 .PHONY: all build run view test bench install sanitize clean
 
 all: build
 
 build:
-	$(CMAKE_CONFIGURE) -B $(BUILD)
+	$(call configure,$(BUILD))
 	cmake --build $(BUILD)
 
 run: build
@@ -20,11 +27,13 @@ view: build
 	./$(BUILD)/towerview/towerview
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure
+	$(call require,$(BUILD),tests)
+	cd $(BUILD) && ctest --output-on-failure
 
 # ns per move and whole solves (Google Benchmark), then towertime's printed
 # seconds against the line-by-line baseline's, alternating runs.
 bench: build
+	$(call require,$(BUILD),bench)
 	./$(BUILD)/bench/tower_bench --benchmark_enable_random_interleaving=true
 	bench/compare.sh $(BUILD) 7
 
@@ -34,9 +43,10 @@ install: build
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	$(CMAKE_CONFIGURE) -B $(SANITIZE_BUILD) -DTOWERS_SANITIZE=ON
+	$(call configure,$(SANITIZE_BUILD)) -DTOWERS_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure
+	$(call require,$(SANITIZE_BUILD),tests)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
