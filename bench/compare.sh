@@ -8,7 +8,7 @@ build=${1:-build}
 runs=${2:-7}
 
 seconds_of() {
-    setsid -w "$1" </dev/null | sed -n 's/^Scheiben: .*Dauer: \(-\?[0-9.]*\) Sekunden$/\1/p'
+    "$build/tests/detached" "$1" </dev/null | sed -n 's/^Scheiben: .*Dauer: \(-\{0,1\}[0-9.]*\) Sekunden$/\1/p'
 }
 
 median() {
@@ -20,7 +20,7 @@ baseline=()
 for ((run = 1; run <= runs; run++)); do
     engine+=("$(seconds_of "$build/towertime/towertime")")
     baseline+=("$(seconds_of "$build/bench/towertime_transcribed")")
-    echo "run $run: towertime ${engine[-1]} s, line-by-line ${baseline[-1]} s"
+    echo "run $run: towertime ${engine[run - 1]} s, line-by-line ${baseline[run - 1]} s"
 done
 engine_median=$(printf '%s\n' "${engine[@]}" | median)
 baseline_median=$(printf '%s\n' "${baseline[@]}" | median)

@@ -2,11 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// openpty: glibc and musl, then macOS, OpenBSD and NetBSD, then FreeBSD.
+#if __has_include(<pty.h>)
+#include <pty.h>
+#elif __has_include(<util.h>)
+#include <util.h>
+#else
+#include <libutil.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -35,6 +43,17 @@ bool read_some(int fd, std::string& output, int timeout_ms) {
 bool still_running(pid_t child) {
     siginfo_t info{};
     return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// In a child about to exec: nothing of the test's own descriptors leaks into the program.
+void close_from(int first) {
+#ifdef TOWERS_HAVE_CLOSEFROM
+    closefrom(first);
+#else
+    const long limit = sysconf(_SC_OPEN_MAX);
+    const int last = limit > 0 && limit < 65536 ? static_cast<int>(limit) : 65536;
+    for (int fd = first; fd < last; ++fd) close(fd);
+#endif
 }
 
 [[noreturn]] void exec_or_die(const char* path) {
@@ -117,7 +136,7 @@ Terminal start_on_terminal(const char* path, const termios& mode, Redirects redi
         dup2(output, STDOUT_FILENO);
         dup2(terminal.slave, STDERR_FILENO);
         if (redirects.job_control) dup2(job_report[1], STDERR_FILENO + 1);
-        closefrom(STDERR_FILENO + (redirects.job_control ? 2 : 1));
+        close_from(STDERR_FILENO + (redirects.job_control ? 2 : 1));
         if (redirects.close_stdout) close(STDOUT_FILENO);
         if (redirects.job_control) run_as_job(path, STDERR_FILENO + 1);
         exec_or_die(path);
@@ -269,7 +288,7 @@ int run_without_terminal(const char* path, std::string& output) {
         dup2(nothing, STDIN_FILENO);
         dup2(pipe_ends[1], STDOUT_FILENO);
         dup2(pipe_ends[1], STDERR_FILENO);
-        closefrom(STDERR_FILENO + 1);
+        close_from(STDERR_FILENO + 1);
         exec_or_die(path);
     }
     close(pipe_ends[1]);

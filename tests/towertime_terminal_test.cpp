@@ -105,10 +105,14 @@ TEST_P(SignalWhileWaiting, EndsTheProcessWithTheModeRestored) {
     close_terminal(terminal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileWaiting,
-                         ::testing::Values(EndingSignal{"Hangup", SIGHUP}, EndingSignal{"Terminate", SIGTERM},
-                                           EndingSignal{"User1", SIGUSR1}, EndingSignal{"Alarm", SIGALRM},
-                                           EndingSignal{"RealTime", SIGRTMIN + 1}),
+const EndingSignal ending_signals[] = {
+    {"Hangup", SIGHUP},         {"Terminate", SIGTERM}, {"User1", SIGUSR1}, {"Alarm", SIGALRM},
+#ifdef SIGRTMIN
+    {"RealTime", SIGRTMIN + 1},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileWaiting, ::testing::ValuesIn(ending_signals),
                          [](const ::testing::TestParamInfo<EndingSignal>& info) {
                              return std::string(info.param.name);
                          });

@@ -1,5 +1,6 @@
 // Output that cannot be written: each program says why and ends with status 1.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,9 @@ class WriteError : public ::testing::TestWithParam<Failing> {};
 // On a terminal, so that towertime would have a key to wait for: it must not.
 TEST_P(WriteError, IsReportedWithStatusOne) {
     const Failing& failing = GetParam();
+    if (failing.redirects.stdout_file != nullptr && access(failing.redirects.stdout_file, W_OK) != 0) {
+        GTEST_SKIP() << "no " << failing.redirects.stdout_file << " on this system";
+    }
     const termios mode = default_terminal_mode();
     Terminal terminal = start_on_terminal(failing.program, mode, failing.redirects);
     std::string output;
