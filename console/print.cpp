@@ -10,6 +10,12 @@ namespace {
 // The error of the first print that failed; later ones may report less.
 int first_write_error = 0;
 
+// Standard output is buffered, whatever it is, and print() flushes it after
+// each print: one write per print. An unbuffered stream would do as much on
+// POSIX, but some C libraries (MinGW's) write those one character at a time,
+// which a console makes slow. Set before main, so before any output.
+[[maybe_unused]] const bool stdout_buffered = std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ) == 0;
+
 }  // namespace
 
 void print(std::FILE* out, const char* format, ...) {
@@ -17,8 +23,6 @@ void print(std::FILE* out, const char* format, ...) {
     va_start(arguments, format);
     const int printed = std::vfprintf(out, format, arguments);
     va_end(arguments);
-    // One write per print, as an unbuffered stream would make on POSIX, but
-    // without the character-by-character writes some C libraries make then.
     if ((std::fflush(out) != 0 || printed < 0) && first_write_error == 0) first_write_error = errno;
 }
 

@@ -2,21 +2,22 @@
 #pragma once
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-// What `print` writes to the stream it is given.
+// What `print` writes to the stream it is given, byte for byte: a temporary
+// file in binary mode, so that no platform changes the line ends.
 template <typename Print>
 std::string printed(Print print) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
+    std::FILE* out = std::tmpfile();
+    if (out == nullptr) return "(no temporary file)";
     print(out);
+    std::string result;
+    std::rewind(out);
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) result.append(buffer, got);
     std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
     return result;
 }
 
