@@ -2,6 +2,7 @@
 # CMake into build/, with Ninja when it is installed.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+WINDOWS_BUILD ?= build-windows
 WERROR ?= OFF
 PREFIX ?= /usr/local
 
@@ -12,7 +13,7 @@ configure = cmake -S . -B $(1) $(call generator,$(1)) -DCMAKE_BUILD_TYPE=Release
 # What CMake found missing, said again where it is needed.
 require = @if [ -f $(1)/$(2)-unavailable.txt ]; then cat $(1)/$(2)-unavailable.txt >&2; exit 1; fi
 
-.PHONY: all build run view test bench install sanitize clean
+.PHONY: all build run view test bench install sanitize windows test-windows dist-windows clean
 
 all: build
 
@@ -48,5 +49,22 @@ sanitize:
 	$(call require,$(SANITIZE_BUILD),tests)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure
 
+# Windows: both programs cross-compiled with MinGW-w64, tested under Wine.
+windows:
+	$(call configure,$(WINDOWS_BUILD)) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+	cmake --build $(WINDOWS_BUILD)
+
+# The unit tests under Wine, then the programs on a terminal under Wine
+# (driven from this system's own build).
+test-windows: windows build
+	$(call require,$(WINDOWS_BUILD),tests)
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure
+	$(call require,$(BUILD),tests)
+	TOWERS_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) ./$(BUILD)/tests/wine_terminal_test
+
+# The zip for Windows users: $(WINDOWS_BUILD)/towers-windows-x86_64.zip
+dist-windows: windows
+	cd $(WINDOWS_BUILD) && cpack
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD)
