@@ -56,8 +56,8 @@ void close_from(int first) {
 #endif
 }
 
-[[noreturn]] void exec_or_die(const char* path) {
-    execl(path, path, static_cast<char*>(nullptr));
+[[noreturn]] void exec_or_die(Command command) {
+    execl(command.path, command.path, command.argument, static_cast<char*>(nullptr));
     _exit(127);
 }
 
@@ -80,7 +80,7 @@ namespace {
 // The program under a parent that stays in its session, as a shell runs a
 // job. The parent reports the program's pid on `report`, then a byte each
 // time the program stops, and ends the way the program ended.
-[[noreturn]] void run_as_job(const char* path, int report) {
+[[noreturn]] void run_as_job(Command command, int report) {
     const pid_t program = fork();
     if (program == 0) {
         close(report);
@@ -89,7 +89,7 @@ namespace {
         signal(SIGTTOU, SIG_IGN);
         tcsetpgrp(STDIN_FILENO, getpid());
         signal(SIGTTOU, SIG_DFL);
-        exec_or_die(path);
+        exec_or_die(command);
     }
     setpgid(program, program);
     tcsetpgrp(STDIN_FILENO, program);
@@ -113,7 +113,7 @@ namespace {
 
 }  // namespace
 
-Terminal start_on_terminal(const char* path, const termios& mode, Redirects redirects) {
+Terminal start_on_terminal(Command command, const termios& mode, Redirects redirects) {
     Terminal terminal;
     winsize size{};
     size.ws_row = 50;
@@ -138,8 +138,8 @@ Terminal start_on_terminal(const char* path, const termios& mode, Redirects redi
         if (redirects.job_control) dup2(job_report[1], STDERR_FILENO + 1);
         close_from(STDERR_FILENO + (redirects.job_control ? 2 : 1));
         if (redirects.close_stdout) close(STDOUT_FILENO);
-        if (redirects.job_control) run_as_job(path, STDERR_FILENO + 1);
-        exec_or_die(path);
+        if (redirects.job_control) run_as_job(command, STDERR_FILENO + 1);
+        exec_or_die(command);
     }
     terminal.program = terminal.child;
     if (redirects.job_control) {
@@ -278,7 +278,7 @@ void close_terminal(Terminal& terminal) {
     terminal = Terminal{};
 }
 
-int run_without_terminal(const char* path, std::string& output) {
+int run_without_terminal(Command command, std::string& output) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) return -1;
     const pid_t child = fork();
@@ -289,7 +289,7 @@ int run_without_terminal(const char* path, std::string& output) {
         dup2(pipe_ends[1], STDOUT_FILENO);
         dup2(pipe_ends[1], STDERR_FILENO);
         close_from(STDERR_FILENO + 1);
-        exec_or_die(path);
+        exec_or_die(command);
     }
     close(pipe_ends[1]);
     while (read_some(pipe_ends[0], output, -1)) {

@@ -29,8 +29,15 @@ struct Redirects {
     bool job_control = false;
 };
 
-// Starts `path` on a new terminal whose mode is `mode`.
-Terminal start_on_terminal(const char* path, const termios& mode, Redirects redirects = {});
+// A program to start, with at most one argument (as `wine.sh program.exe`).
+struct Command {
+    Command(const char* path, const char* argument = nullptr) : path(path), argument(argument) {}
+    const char* path;
+    const char* argument;
+};
+
+// Starts the command on a new terminal whose mode is `mode`.
+Terminal start_on_terminal(Command command, const termios& mode, Redirects redirects = {});
 
 // The mode of a fresh terminal: line input, echo, signal keys.
 termios default_terminal_mode();
@@ -65,9 +72,9 @@ std::string unread_input(const Terminal& terminal);
 
 void close_terminal(Terminal& terminal);
 
-// Runs `path` with no controlling terminal at all, standard input from
+// Runs the command with no controlling terminal at all, standard input from
 // /dev/null and output into a pipe; returns the wait status.
-int run_without_terminal(const char* path, std::string& output);
+int run_without_terminal(Command command, std::string& output);
 
 // Output as the program wrote it: the terminal turns each "\n" into "\r\n".
 std::string without_carriage_returns(const std::string& text);

@@ -1,0 +1,109 @@
+// The Windows build of the programs, run under Wine: the same bytes as this
+// system's build (CR LF aside), and towertime's key wait on a terminal.
+// `make test-windows` runs it with TOWERS_WINDOWS_BUILD naming that build.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "console/console.h"
+#include "tests/terminal.h"
+#include "tests/text.h"
+#include "tests/towertime_output.h"
+
+namespace {
+
+std::string windows_program(const char* name) {
+    const char* build = std::getenv("TOWERS_WINDOWS_BUILD");
+    return build == nullptr ? std::string() : std::string(build) + "/" + name;
+}
+
+std::string without(char removed, const std::string& text) {
+    std::string kept;
+    for (const char c : text) {
+        if (c != removed) kept += c;
+    }
+    return kept;
+}
+
+bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+class UnderWine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("TOWERS_WINDOWS_BUILD") == nullptr) GTEST_SKIP() << "TOWERS_WINDOWS_BUILD is not set";
+    }
+    void TearDown() override { close_terminal(terminal); }
+
+    Terminal terminal;
+    termios mode = default_terminal_mode();
+};
+
+// No console at all: no wait, status 0, and every byte as on this system.
+TEST_F(UnderWine, TowertimeWithoutAConsolePrintsEverythingAndEnds) {
+    const std::string program = windows_program("towertime/towertime.exe");
+    std::string output;
+    const int status = run_without_terminal({WINE_RUN, program.c_str()}, output);
+    EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
+    const std::string text = without('\r', output);
+    EXPECT_EQ(text, expected_towertime_output(text));
+    EXPECT_EQ(output.size(), text.size() + 85) << "each of the 85 lines ends in CR LF";
+}
+
+TEST_F(UnderWine, TowertimeWaitsForAKeyOnTheTerminal) {
+    const std::string program = windows_program("towertime/towertime.exe");
+    terminal = start_on_terminal({WINE_RUN, program.c_str()}, mode, {.output_to_pipe = true});
+    std::string output = read_until(terminal, "yk", 7);
+    wait_for_raw_mode(terminal);
+    type(terminal, "k");
+    const int status = wait_for_exit(terminal, output);
+    EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
+    const std::string text = without('\r', output);
+    EXPECT_EQ(text, expected_towertime_output(text));
+    EXPECT_TRUE(comes_back_to(terminal, mode));
+}
+
+TEST_F(UnderWine, TowerviewShowsItsFirstFrames) {
+    const std::string program = windows_program("towerview/towerview.exe");
+    terminal = start_on_terminal({WINE_RUN, program.c_str()}, mode, {.output_to_pipe = true});
+    const std::string output = without('\r', read_until(terminal, "\r\n", 40));
+    const std::string frames = output.substr(0, output.find("steps: 2 "));
+    const auto frame = [](int moves) {
+        return file_text(std::string(TOWERVIEW_TESTDATA) + "/frame_" + std::to_string(moves) + ".txt");
+    };
+    EXPECT_EQ(frames.substr(0, frame(0).size() + frame(1).size()), frame(0) + frame(1));
+}
+
+struct KeyCase {
+    const char* name;
+    std::string keys;
+    int code;
+};
+
+std::ostream& operator<<(std::ostream& out, const KeyCase& key) { return out << key.name; }
+
+class KeyUnderWine : public UnderWine, public ::testing::WithParamInterface<KeyCase> {};
+
+// The probe prints the code it read: under Wine a program that simply died
+// of Ctrl+C could also end with status 0.
+TEST_P(KeyUnderWine, EndsTheWaitWithTheSameCodeAsOnPosix) {
+    const std::string program = windows_program("tests/key_probe.exe");
+    terminal = start_on_terminal({WINE_RUN, program.c_str()}, mode, {.output_to_pipe = true});
+    wait_for_raw_mode(terminal);
+    type(terminal, GetParam().keys);
+    std::string output = read_until(terminal, "\n");
+    const int status = wait_for_exit(terminal, output);
+    EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
+    EXPECT_EQ(without('\r', output), std::to_string(GetParam().code) + "\n");
+    EXPECT_TRUE(comes_back_to(terminal, mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyUnderWine,
+                         ::testing::Values(KeyCase{"Letter", "x", 'x'}, KeyCase{"Enter", "\r", 13},
+                                           KeyCase{"Escape", "\x1b", 27}, KeyCase{"F5", "\x1b[15~", key_f1 + 4},
+                                           KeyCase{"CtrlC", "\x03", 3}),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
