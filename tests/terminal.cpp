@@ -178,10 +178,10 @@ std::string read_until(Terminal& terminal, const std::string& marker, int times,
     return output;
 }
 
-void wait_for_raw_mode(const Terminal& terminal) {
+void wait_for_raw_mode(const Terminal& terminal, tcflag_t flags_off) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     termios mode{};
-    while (tcgetattr(terminal.slave, &mode) == 0 && (mode.c_lflag & ICANON) != 0) {
+    while (tcgetattr(terminal.slave, &mode) == 0 && (mode.c_lflag & flags_off) != 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ADD_FAILURE() << "the terminal never went raw";
             return;

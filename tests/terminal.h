@@ -47,8 +47,10 @@ termios default_terminal_mode();
 // after a minute without).
 std::string read_until(Terminal& terminal, const std::string& marker, int times = 1, std::string so_far = {});
 
-// Waits until the program has put the terminal into raw input.
-void wait_for_raw_mode(const Terminal& terminal);
+// Waits until the program has put the terminal into raw input: until all of
+// `flags_off` are off. Line input alone goes off earlier in towertime, at
+// start-up; signal keys only for the key wait. (Wine keeps ISIG on.)
+void wait_for_raw_mode(const Terminal& terminal, tcflag_t flags_off = ICANON | ISIG);
 
 // Types `keys` on the terminal.
 void type(const Terminal& terminal, const std::string& keys);

@@ -56,7 +56,7 @@ TEST_F(UnderWine, TowertimeWaitsForAKeyOnTheTerminal) {
     const std::string program = windows_program("towertime/towertime.exe");
     terminal = start_on_terminal({WINE_RUN, program.c_str()}, mode, {.output_to_pipe = true});
     std::string output = read_until(terminal, "yk", 7);
-    wait_for_raw_mode(terminal);
+    wait_for_raw_mode(terminal, ICANON);
     type(terminal, "k");
     const int status = wait_for_exit(terminal, output);
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
@@ -91,7 +91,7 @@ class KeyUnderWine : public UnderWine, public ::testing::WithParamInterface<KeyC
 TEST_P(KeyUnderWine, EndsTheWaitWithTheSameCodeAsOnPosix) {
     const std::string program = windows_program("tests/key_probe.exe");
     terminal = start_on_terminal({WINE_RUN, program.c_str()}, mode, {.output_to_pipe = true});
-    wait_for_raw_mode(terminal);
+    wait_for_raw_mode(terminal, ICANON);
     type(terminal, GetParam().keys);
     std::string output = read_until(terminal, "\n");
     const int status = wait_for_exit(terminal, output);
