@@ -1,6 +1,6 @@
 // ns per move of the engine's tower_step against the line-by-line rule, and
-// whole 26-disk solves: towertime's own, the line-by-line rule, the
-// recursion and the closed form.
+// whole 26-disk solves: towertime's own, the register-specialised search,
+// the recursion, the line-by-line rule and the closed form.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -60,6 +60,9 @@ void towertime_solve(benchmark::State& state) {
 void transcribed_solve(benchmark::State& state) {
     solve_benchmark(state, [] { benchmark::DoNotOptimize(solve_transcribed(discard()).steps); });
 }
+void specialised_solve(benchmark::State& state) {
+    solve_benchmark(state, [] { benchmark::DoNotOptimize(solve_specialised(discard()).steps); });
+}
 void recursive_solve(benchmark::State& state) {
     solve_benchmark(state, [] { benchmark::DoNotOptimize(solve_recursive(discard()).steps); });
 }
@@ -78,6 +81,11 @@ BENCHMARK(towertime_solve)
     ->ReportAggregatesOnly(true);
 BENCHMARK(transcribed_solve)
     ->Name("solve/transcribed")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(specialised_solve)
+    ->Name("solve/specialised")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
@@ -116,11 +124,11 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto baseline = reporter.medians.find("solve/transcribed");
-    if (baseline == reporter.medians.end()) return 0;
-    std::printf("\nmedian ns per move of whole solves, and their ratio to the line-by-line rule:\n");
+    const auto towertime = reporter.medians.find("solve/towertime");
+    if (towertime == reporter.medians.end()) return 0;
+    std::printf("\nmedian ns per move of whole solves, and towertime's ratio to each:\n");
     for (const auto& [name, ns] : reporter.medians) {
-        std::printf("  %-20s %6.2f ns  %5.2f\n", name.c_str(), ns, ns / baseline->second);
+        std::printf("  %-20s %6.2f ns  %5.2f\n", name.c_str(), ns, towertime->second / ns);
     }
     return 0;
 }

@@ -48,7 +48,7 @@ static_assert((tower_max_capacity & (tower_max_capacity - 1)) == 0, "slot masks 
 // indices they then need no sign extension, which the timed loop notices.
 using Peg = std::uint32_t;
 
-inline Peg next_peg(Peg peg) { return peg == 2 ? 0 : peg + 1; }
+constexpr Peg next_peg(Peg peg) { return peg == 2 ? 0 : peg + 1; }
 
 // The top disk of `peg`, whose top index is `top`, ranked so that "accepts"
 // is one unsigned comparison: disk d ranks d - 1. An empty peg (top -1) reads
@@ -61,16 +61,49 @@ inline std::uint32_t top_rank(const TowerState& tower, Peg peg, std::int32_t top
 }
 
 // Moves the disk ranked `rank` from the top of `source` (top index `from`)
-// onto `target` (top index `onto`).
-inline void move_top(TowerState& tower, Peg source, std::int32_t from, Peg target, std::int32_t onto,
-                     std::uint32_t rank) {
+// onto `target` (top index `onto`); `other`, the third peg, keeps its top
+// index `top`. Every field is written on every move, the unchanged top
+// included: a caller's loop then stores none of them conditionally, so the
+// compiler can keep them all in registers and write them back once.
+inline void move_top(TowerState& tower, Peg source, std::int32_t from, Peg target, std::int32_t onto, Peg other,
+                     std::int32_t top, std::uint32_t rank) {
     tower.pegs[target][static_cast<std::uint32_t>(onto + 1)] = static_cast<std::int32_t>(rank + 1u);
     tower.pegs[source][static_cast<std::uint32_t>(from)] = 0;
     tower.tops[source] = from - 1;
     tower.tops[target] = onto + 1;
+    tower.tops[other] = top;
     // Unsigned, so that even a counter run past 2^31 wraps instead of being undefined.
     tower.steps = static_cast<std::int32_t>(static_cast<std::uint32_t>(tower.steps) + 1u);
-    tower.start = static_cast<std::int32_t>(3u - source - target);
+    tower.start = static_cast<std::int32_t>(other);
+}
+
+// The search from start peg `a`. The pegs in search order are a, b, c.
+// Source a tries b, then c; source b tries c, then a; source c tries a, then
+// b. The first target whose top ranks above the source's takes the disk. The
+// disk on top of c is read only once a's first target has refused: half of
+// all moves are disk 1 going from a to b.
+//
+// With `a` a constant every peg index is one too, so in a caller's loop
+// `tops` need not live in memory: the compiler can keep the three tops, and
+// `steps` and `start`, in registers from one move to the next.
+template <Peg a>
+inline void step_from(TowerState& tower) {
+    constexpr Peg b = next_peg(a);
+    constexpr Peg c = next_peg(b);
+    const std::int32_t top_a = tower.tops[a];
+    const std::int32_t top_b = tower.tops[b];
+    const std::int32_t top_c = tower.tops[c];
+    const std::uint32_t rank_a = top_rank(tower, a, top_a);
+    const std::uint32_t rank_b = top_rank(tower, b, top_b);
+    if (rank_b > rank_a) return move_top(tower, a, top_a, b, top_b, c, top_c, rank_a);
+    const std::uint32_t rank_c = top_rank(tower, c, top_c);
+    if (rank_c > rank_a) return move_top(tower, a, top_a, c, top_c, b, top_b, rank_a);
+    if (rank_c > rank_b) return move_top(tower, b, top_b, c, top_c, a, top_a, rank_b);
+    if (rank_a > rank_b) return move_top(tower, b, top_b, a, top_a, c, top_c, rank_b);
+    if (rank_a > rank_c) return move_top(tower, c, top_c, a, top_a, b, top_b, rank_c);
+    // Disk 1 always has a move, so in a tower with disks this last one is
+    // all that is left.
+    move_top(tower, c, top_c, b, top_b, a, top_a, rank_c);
 }
 
 }  // namespace tower_detail
@@ -93,25 +126,13 @@ inline void tower_init(TowerState& tower, std::int32_t disks, std::int32_t capac
 
 inline void tower_step(TowerState& tower) {
     using namespace tower_detail;
-    // The pegs in search order are a, b, c. Source a tries b, then c; source
-    // b tries c, then a; source c tries a, then b. The first target whose top
-    // ranks above the source's takes the disk. c is read only once a's first
-    // target has refused: half of all moves are disk 1 going from a to b.
-    const Peg a = static_cast<Peg>(tower.start);
-    const Peg b = next_peg(a);
-    const std::int32_t top_a = tower.tops[a];
-    const std::int32_t top_b = tower.tops[b];
-    const std::uint32_t rank_a = top_rank(tower, a, top_a);
-    const std::uint32_t rank_b = top_rank(tower, b, top_b);
-    if (rank_b > rank_a) return move_top(tower, a, top_a, b, top_b, rank_a);
-    const Peg c = next_peg(b);
-    const std::int32_t top_c = tower.tops[c];
-    const std::uint32_t rank_c = top_rank(tower, c, top_c);
-    if (rank_c > rank_a) return move_top(tower, a, top_a, c, top_c, rank_a);
-    if (rank_c > rank_b) return move_top(tower, b, top_b, c, top_c, rank_b);
-    if (rank_a > rank_b) return move_top(tower, b, top_b, a, top_a, rank_b);
-    if (rank_a > rank_c) return move_top(tower, c, top_c, a, top_a, rank_c);
-    if (rank_b > rank_c) return move_top(tower, c, top_c, b, top_b, rank_c);
+    if (tower.disks == 0) return;  // no disk, no move
+    // One copy of the search for each start peg: see step_from.
+    switch (tower.start) {
+        case 0: return step_from<0>(tower);
+        case 1: return step_from<1>(tower);
+        default: return step_from<2>(tower);
+    }
 }
 
 inline bool tower_done(const TowerState& tower) {

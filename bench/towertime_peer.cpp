@@ -1,5 +1,5 @@
-// towertime as a first version would have it, with the line-by-line rule:
-// the baseline program that bench/compare.sh runs beside towertime.
+// towertime's run and output on another solver, chosen when it is built
+// (TOWERS_PEER): the programs bench/compare.sh runs beside towertime.
 #include <cstdint>
 #include <cstdio>
 
@@ -9,7 +9,7 @@
 
 int main() {
     const std::int32_t t0 = clock_ms();
-    const TowerState tower = solve_transcribed(stdout);
+    const TowerState tower = TOWERS_PEER(stdout);
     print(stdout, "Ende!\n");
     const std::int32_t t1 = clock_ms();
     const double seconds = elapsed_seconds(t0, t1);
