@@ -14,10 +14,19 @@ double run_benchmark(std::FILE* out, ClockFn clock) {
     TowerState tower;
     tower_init(tower, benchmark_disks, benchmark_slots);
     const std::int32_t t0 = clock();
+    // A pass: the progress test, tower_step, tower_done. The passes between
+    // two progress lines run in an inner loop whose condition is the next
+    // pass's progress test and which calls nothing: there the compiler can
+    // keep the tower's fields in registers, and write them back only when a
+    // line is due.
+    bool done = false;
     do {
         print_progress(out, tower.steps);
-        tower_step(tower);
-    } while (!tower_done(tower));
+        do {
+            tower_step(tower);
+            done = tower_done(tower);
+        } while (!done && tower.steps % progress_interval != 0);
+    } while (!done);
     print(out, "Ende!\n");
     const std::int32_t t1 = clock();
     const double seconds = elapsed_seconds(t0, t1);
