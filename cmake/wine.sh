@@ -13,15 +13,25 @@
 : "${WINEDLLOVERRIDES:=mscoree,mshtml=}"
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 
+make_prefix() {
+    wineboot -i </dev/null >/dev/null 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
+    touch "$WINEPREFIX/.towers-ready"
+}
+
 if [ ! -f "$WINEPREFIX/.towers-ready" ]; then
-    # One caller makes the prefix; others wait for it.
+    # One caller makes the prefix; others wait for it, but not for a maker
+    # that died: after two minutes they make it themselves.
     if mkdir "$WINEPREFIX.lock" 2>/dev/null; then
-        wineboot -i </dev/null >/dev/null 2>&1
-        wineserver -w </dev/null >/dev/null 2>&1
-        touch "$WINEPREFIX/.towers-ready"
+        make_prefix
         rmdir "$WINEPREFIX.lock"
     else
-        while [ ! -f "$WINEPREFIX/.towers-ready" ]; do sleep 1; done
+        waited=0
+        while [ ! -f "$WINEPREFIX/.towers-ready" ] && [ "$waited" -lt 120 ]; do
+            sleep 1
+            waited=$((waited + 1))
+        done
+        [ -f "$WINEPREFIX/.towers-ready" ] || make_prefix
     fi
 fi
 wineserver -p </dev/null >/dev/null 2>&1
