@@ -82,3 +82,6 @@ int run_without_terminal(Command command, std::string& output);
 std::string without_carriage_returns(const std::string& text);
 
 bool same_mode(const termios& a, const termios& b);
+
+// Whether a wait status says the program exited with `code`.
+bool exited_with(int status, int code);

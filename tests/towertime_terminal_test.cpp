@@ -16,8 +16,6 @@
 
 namespace {
 
-bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
-
 // The report ends with seven lines in thousands of years.
 std::string read_whole_report(Terminal& terminal) { return read_until(terminal, "yk", 7); }
 

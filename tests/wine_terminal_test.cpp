@@ -1,7 +1,6 @@
 // The Windows build of the programs, run under Wine: the same bytes as this
 // system's build (CR LF aside), and towertime's key wait on a terminal.
 // `make test-windows` runs it with TOWERS_WINDOWS_BUILD naming that build.
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -20,16 +19,6 @@ std::string windows_program(const char* name) {
     return build == nullptr ? std::string() : std::string(build) + "/" + name;
 }
 
-std::string without(char removed, const std::string& text) {
-    std::string kept;
-    for (const char c : text) {
-        if (c != removed) kept += c;
-    }
-    return kept;
-}
-
-bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
-
 class UnderWine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -47,7 +36,7 @@ TEST_F(UnderWine, TowertimeWithoutAConsolePrintsEverythingAndEnds) {
     std::string output;
     const int status = run_without_terminal({WINE_RUN, program.c_str()}, output);
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
-    const std::string text = without('\r', output);
+    const std::string text = without_carriage_returns(output);
     EXPECT_EQ(text, expected_towertime_output(text));
     EXPECT_EQ(output.size(), text.size() + 85) << "each of the 85 lines ends in CR LF";
 }
@@ -60,7 +49,7 @@ TEST_F(UnderWine, TowertimeWaitsForAKeyOnTheTerminal) {
     type(terminal, "k");
     const int status = wait_for_exit(terminal, output);
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
-    const std::string text = without('\r', output);
+    const std::string text = without_carriage_returns(output);
     EXPECT_EQ(text, expected_towertime_output(text));
     EXPECT_TRUE(comes_back_to(terminal, mode));
 }
@@ -68,7 +57,7 @@ TEST_F(UnderWine, TowertimeWaitsForAKeyOnTheTerminal) {
 TEST_F(UnderWine, TowerviewShowsItsFirstFrames) {
     const std::string program = windows_program("towerview/towerview.exe");
     terminal = start_on_terminal({WINE_RUN, program.c_str()}, mode, {.output_to_pipe = true});
-    const std::string output = without('\r', read_until(terminal, "\r\n", 40));
+    const std::string output = without_carriage_returns(read_until(terminal, "\r\n", 40));
     const std::string frames = output.substr(0, output.find("steps: 2 "));
     const auto frame = [](int moves) {
         return file_text(std::string(TOWERVIEW_TESTDATA) + "/frame_" + std::to_string(moves) + ".txt");
@@ -96,7 +85,7 @@ TEST_P(KeyUnderWine, EndsTheWaitWithTheSameCodeAsOnPosix) {
     std::string output = read_until(terminal, "\n");
     const int status = wait_for_exit(terminal, output);
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
-    EXPECT_EQ(without('\r', output), std::to_string(GetParam().code) + "\n");
+    EXPECT_EQ(without_carriage_returns(output), std::to_string(GetParam().code) + "\n");
     EXPECT_TRUE(comes_back_to(terminal, mode));
 }
 

@@ -1,5 +1,4 @@
 // Output that cannot be written: each program says why and ends with status 1.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -31,7 +30,7 @@ TEST_P(WriteError, IsReportedWithStatusOne) {
     Terminal terminal = start_on_terminal(failing.program, mode, failing.redirects);
     std::string output;
     const int status = wait_for_exit(terminal, output);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_TRUE(exited_with(status, 1)) << "status " << status;
     EXPECT_EQ(without_carriage_returns(output), failing.message);
     EXPECT_TRUE(comes_back_to(terminal, mode));
     close_terminal(terminal);
