@@ -90,8 +90,9 @@ int utf8_byte(KeyDecoder& decoder, std::uint8_t byte) {
 
 }  // namespace
 
-int key_decoder_feed(KeyDecoder& decoder, std::uint8_t byte) {
-    if (++decoder.bytes > key_max_bytes) return key_other;
+namespace {
+
+int decode_byte(KeyDecoder& decoder, std::uint8_t byte) {
     switch (decoder.state) {
         case KeyDecoder::start: return first_byte(decoder, byte);
         case KeyDecoder::escape:
@@ -124,6 +125,14 @@ int key_decoder_feed(KeyDecoder& decoder, std::uint8_t byte) {
         case KeyDecoder::utf8: return utf8_byte(decoder, byte);
     }
     return key_other;
+}
+
+}  // namespace
+
+int key_decoder_feed(KeyDecoder& decoder, std::uint8_t byte) {
+    const int key = decode_byte(decoder, byte);
+    if (key == key_pending && ++decoder.bytes >= key_max_bytes) return key_other;
+    return key;
 }
 
 int key_decoder_gap(const KeyDecoder& decoder) {

@@ -9,8 +9,9 @@
 
 #include <cstdint>
 
-// A real key is a few dozen bytes at most. A sequence that runs on past
-// this (say, a flood of ESC bytes) is cut off there as key_other.
+// A real key is a few dozen bytes at most. A sequence still not complete
+// at this many bytes (say, a flood of ESC bytes) is cut off there, its last
+// byte taken, as key_other.
 inline constexpr std::int32_t key_max_bytes = 64;
 
 // What key_decoder_feed returns while the key is not complete yet.

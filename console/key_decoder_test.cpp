@@ -77,9 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyBytes{"Latin1Umlaut", "\xe4", 0xe4, 0}, KeyBytes{"Latin1Continuation", "\xa7", 0xa7, 0},
                       KeyBytes{"Utf8CutShort", "\xe2\x82", key_other, 0}, KeyBytes{"Utf8Broken", "\xc3x", key_other, 2},
                       KeyBytes{"LongestKey", longest_key, key_up, 0},
-                      // A flood of ESC (or any sequence running on) is cut off, one byte past the limit.
-                      KeyBytes{"EscapeFlood", std::string(1000, '\x1b'), key_other, key_max_bytes + 1},
-                      KeyBytes{"EndlessParameters", "\x1b[" + std::string(1000, '1'), key_other, key_max_bytes + 1}),
+                      // A flood of ESC (or any sequence running on) is cut off at the limit.
+                      KeyBytes{"EscapeFlood", std::string(1000, '\x1b'), key_other, key_max_bytes},
+                      KeyBytes{"EndlessParameters", "\x1b[" + std::string(1000, '1'), key_other, key_max_bytes},
+                      KeyBytes{"LongestKeyAndOneMore", longest_key.substr(0, 63) + "1A", key_other, key_max_bytes}),
     [](const ::testing::TestParamInfo<KeyBytes>& info) { return std::string(info.param.name); });
 
 }  // namespace
