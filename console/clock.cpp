@@ -1,7 +1,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/system_time.h"
+#include "console/platform.h"
 
 namespace {
 

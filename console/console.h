@@ -44,9 +44,11 @@ enum KeyCode : int {
 // For a program that will wait for a key: from now until the process ends,
 // keys typed on the console are kept for wait_key, neither echoed nor
 // edited, so that every key counts and none shows up in the output. Signal
-// keys such as Ctrl+C still work until the wait. The console's mode is put
-// back when the process exits and when a signal ends or stops it. Does
-// nothing without a console.
+// keys such as Ctrl+C still work until the wait. A job in the background
+// leaves the console to the job in front, and holds keys once it is in
+// front itself. The console's mode is put back when the process exits and
+// when a signal ends or stops it, unless another program has set its own
+// since. Does nothing without a console.
 void hold_keys();
 
 // Waits for one key press on the process's console (not standard input) and

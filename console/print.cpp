@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/platform.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ void print(std::FILE* out, const char* format, ...) {
     const int printed = std::vfprintf(out, format, arguments);
     va_end(arguments);
     if ((std::fflush(out) != 0 || printed < 0) && first_write_error == 0) first_write_error = errno;
+    take_up_held_keys();
 }
 
 bool output_written(std::FILE* out) { return std::fflush(out) == 0 && !std::ferror(out); }

@@ -1,11 +1,13 @@
 // The console on POSIX systems: the system time, and keys read from the
 // process's terminal.
 //
-// Once a program first uses the terminal, it keeps it open until it exits
-// and remembers the mode the user had. Every way out puts that mode back: a
-// normal exit, a signal that ends the process, and a stop (Ctrl+Z, or a
-// background job touching the terminal); when the process continues, the
-// mode it had set is set again.
+// Once a program first uses the terminal, it keeps it open until it exits.
+// It sets its mode only while it is in front, and remembers the mode it
+// found there. Every way out puts that mode back, unless another program
+// has set one since: a normal exit, a signal that ends the process, and a
+// stop (Ctrl+Z, or a background job touching the terminal). When the
+// process continues in front, or is brought there while it runs, it sets
+// its mode again.
 #include <fcntl.h>
 #include <sys/select.h>
 #include <termios.h>
@@ -14,12 +16,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "console/console.h"
 #include "console/key_decoder.h"
-#include "console/system_time.h"
+#include "console/platform.h"
 
 std::uint64_t system_time_ticks() {
     using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
@@ -31,14 +34,26 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Terminal modes
+//
+// The terminal is shared: with the shell, with the other programs of a
+// pipeline, and with whatever job is in front while we run in the
+// background. So we set a mode only while our process group is in front,
+// and put back the mode we found only over a mode of our own: if another
+// program has set its mode since, that one stays.
 
-enum Mode : int { user_mode, held_mode, raw_mode, mode_count };
+// The modes the program can want, each made from the mode found.
+enum Mode : int { user_mode, held_mode, raw_mode };
 
-// Written once when the terminal is first used; the signal handlers read them.
-termios modes[mode_count];
 volatile std::sig_atomic_t terminal_fd = -1;
-volatile std::sig_atomic_t current_mode = user_mode;
-volatile std::sig_atomic_t mode_changed = 0;
+// What the program wants while it is in front.
+volatile std::sig_atomic_t wanted = user_mode;
+// Whether the terminal is in the mode we last set, as far as we know.
+volatile std::sig_atomic_t ours = 0;
+// The mode the terminal had when we took it, and the mode as the terminal
+// reported it once we had set ours. The handlers change them as well as the
+// main code, so the main code changes them with the handlers held off.
+termios found_mode;
+termios last_set;
 
 // Keys are kept exactly as typed until the wait reads them: no echo, no line
 // editing (which would swallow BackSpace or Ctrl+U), no translation of CR.
@@ -61,26 +76,70 @@ termios raw(termios mode) {
     return mode;
 }
 
-// Safe in a signal handler.
-void apply(Mode mode) {
-    if (terminal_fd >= 0 && mode_changed) tcsetattr(terminal_fd, TCSANOW, &modes[mode]);
+// Everything below is safe in a signal handler.
+
+termios made_from_found(Mode mode) {
+    switch (mode) {
+        case held_mode: return with_keys_held(found_mode);
+        case raw_mode: return raw(found_mode);
+        default: return found_mode;
+    }
 }
 
-bool set_mode(Mode mode) {
-    const Mode before = static_cast<Mode>(current_mode);
-    // Set first, so that a stop during tcsetattr continues in the new mode.
-    current_mode = mode;
-    mode_changed = 1;
-    while (tcsetattr(terminal_fd, TCSANOW, &modes[mode]) != 0) {
-        if (errno != EINTR) {
-            current_mode = before;
-            return false;
-        }
+bool same_mode(const termios& a, const termios& b) {
+    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag)
+        return false;
+    for (std::size_t i = 0; i < NCCS; ++i) {
+        if (a.c_cc[i] != b.c_cc[i]) return false;
     }
     return true;
 }
 
-void put_back_user_mode() { apply(user_mode); }
+// A background process may not set the mode: it belongs to the job in front.
+bool in_front() { return tcgetpgrp(terminal_fd) == getpgrp(); }
+
+bool still_ours() {
+    termios now;
+    return ours && tcgetattr(terminal_fd, &now) == 0 && same_mode(now, last_set);
+}
+
+void write_mode(const termios& mode) {
+    while (tcsetattr(terminal_fd, TCSANOW, &mode) != 0) {
+        if (errno != EINTR) return;
+    }
+}
+
+// Sets `mode` made from the mode found, and remembers it as the terminal
+// took it (a terminal may not keep every flag).
+void set_ours(Mode mode) {
+    write_mode(made_from_found(mode));
+    ours = tcgetattr(terminal_fd, &last_set) == 0;
+}
+
+// Sets the mode wanted, if we are in front. Over a mode of our own it is
+// made from the mode found before; otherwise the mode there now is the one
+// to put back later.
+void take_terminal() {
+    if (terminal_fd < 0 || wanted == user_mode || !in_front()) return;
+    if (!still_ours() && tcgetattr(terminal_fd, &found_mode) != 0) return;
+    set_ours(static_cast<Mode>(wanted));
+}
+
+// From one mode of ours to another, or back to the mode found; a mode that
+// another program has set since stays as it is.
+void switch_terminal(Mode mode) {
+    if (terminal_fd < 0) return;
+    if (in_front() && still_ours()) {
+        if (mode == user_mode) {
+            write_mode(found_mode);
+            ours = 0;
+        } else {
+            set_ours(mode);
+        }
+    } else {
+        ours = 0;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Signals
@@ -103,59 +162,94 @@ constexpr int ending_signals[] = {
 // Those whose default action stops the process.
 constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-extern "C" void end_in_user_mode(int number) {
-    put_back_user_mode();
-    // The handler was reset to the default on entry: the signal, raised
-    // again, ends the process as it would have, once this handler returns.
+// All the signals we handle. Each handler runs with all of them blocked, so
+// that no other one can come in between; the main code blocks them while it
+// changes the mode.
+sigset_t guarded;
+
+sigset_t hold_off_handlers() {
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &guarded, &before);
+    return before;
+}
+
+void let_handlers_in(const sigset_t& before) { sigprocmask(SIG_SETMASK, &before, nullptr); }
+
+// Takes the signal's default action: the signal is blocked while its
+// handler runs, so it waits until it is let through here.
+void act_by_default(int number) {
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    sigaction(number, &by_default, nullptr);
     std::raise(number);
-}
-
-extern "C" void continue_in_mode(int) {
-    const int saved_errno = errno;
-    apply(static_cast<Mode>(current_mode));
-    errno = saved_errno;
-}
-
-void install(int number, void (*handler)(int), int flags);
-
-extern "C" void stop_in_user_mode(int number) {
-    const int saved_errno = errno;
-    put_back_user_mode();
-    // Stop as the signal would have stopped us: by its default action, unblocked.
-    std::signal(number, SIG_DFL);
     sigset_t just_this;
     sigemptyset(&just_this);
     sigaddset(&just_this, number);
     sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-    std::raise(number);
-    // Continued. (A process group without a parent in the session, which
-    // no one could continue, is not stopped at all.)
     sigprocmask(SIG_BLOCK, &just_this, nullptr);
-    install(number, stop_in_user_mode, SA_RESTART);
-    continue_in_mode(number);
+}
+
+void install(int number, void (*handler)(int));
+
+extern "C" void end_in_user_mode(int number) {
+    wanted = user_mode;
+    switch_terminal(user_mode);
+    act_by_default(number);
+}
+
+extern "C" void stop_in_user_mode(int number) {
+    const int saved_errno = errno;
+    switch_terminal(user_mode);
+    act_by_default(number);
+    // Continued, or the stop was discarded (a process group without a
+    // parent in the session, which no one could continue, is not stopped).
+    install(number, stop_in_user_mode);
+    take_terminal();
+    errno = saved_errno;
+}
+
+extern "C" void continue_in_mode(int) {
+    const int saved_errno = errno;
+    take_terminal();
     errno = saved_errno;
 }
 
 // Only signals left at their default: what the process ignores (SIGHUP
 // under nohup, say) or handles otherwise stays as it is.
-void install(int number, void (*handler)(int), int flags) {
+void install(int number, void (*handler)(int)) {
     struct sigaction current {};
     if (sigaction(number, nullptr, &current) != 0) return;
     if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
     struct sigaction action {};
     action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_mask = guarded;
     sigaction(number, &action, nullptr);
 }
 
+void put_back_user_mode() {
+    const sigset_t before = hold_off_handlers();
+    wanted = user_mode;
+    switch_terminal(user_mode);
+    let_handlers_in(before);
+}
+
 void guard_terminal_mode() {
-    for (const int number : ending_signals) install(number, end_in_user_mode, SA_RESETHAND);
+    sigemptyset(&guarded);
+    for (const int number : ending_signals) sigaddset(&guarded, number);
 #ifdef SIGRTMIN
-    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) install(number, end_in_user_mode, SA_RESETHAND);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaddset(&guarded, number);
 #endif
-    for (const int number : stopping_signals) install(number, stop_in_user_mode, SA_RESTART);
-    install(SIGCONT, continue_in_mode, SA_RESTART);
+    for (const int number : stopping_signals) sigaddset(&guarded, number);
+    sigaddset(&guarded, SIGCONT);
+
+    for (const int number : ending_signals) install(number, end_in_user_mode);
+#ifdef SIGRTMIN
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) install(number, end_in_user_mode);
+#endif
+    for (const int number : stopping_signals) install(number, stop_in_user_mode);
+    install(SIGCONT, continue_in_mode);
     std::atexit(put_back_user_mode);
 }
 
@@ -176,16 +270,31 @@ int open_terminal() {
 bool terminal_in_use() {
     if (terminal_fd >= 0) return true;
     const int fd = open_terminal();
+    termios mode;
     if (fd < 0) return false;
-    if (tcgetattr(fd, &modes[user_mode]) != 0) {
+    if (tcgetattr(fd, &mode) != 0) {
         close(fd);
         return false;
     }
-    modes[held_mode] = with_keys_held(modes[user_mode]);
-    modes[raw_mode] = raw(modes[user_mode]);
-    terminal_fd = fd;
     guard_terminal_mode();
+    terminal_fd = fd;
     return true;
+}
+
+// Wants `mode` from now on, and sets it if we are in front.
+void want(Mode mode) {
+    const sigset_t before = hold_off_handlers();
+    wanted = mode;
+    take_terminal();
+    let_handlers_in(before);
+}
+
+// Back from the raw mode of the wait to `mode`, over our own mode only.
+void want_back(Mode mode) {
+    const sigset_t before = hold_off_handlers();
+    wanted = mode;
+    switch_terminal(mode);
+    let_handlers_in(before);
 }
 
 // ---------------------------------------------------------------------------
@@ -248,19 +357,22 @@ int read_key(int fd) {
 }  // namespace
 
 void hold_keys() {
-    if (!terminal_in_use()) return;
-    // A job started in the background leaves the terminal's mode to the job
-    // in front; its keys are not ours.
-    if (tcgetpgrp(terminal_fd) != getpgrp()) return;
-    set_mode(held_mode);
+    // Started in the background, we take the terminal up once we are in front.
+    if (terminal_in_use()) want(held_mode);
+}
+
+void take_up_held_keys() {
+    // A job brought to the foreground while it runs gets no signal for it.
+    if (terminal_fd >= 0 && wanted != user_mode && !ours) want(static_cast<Mode>(wanted));
 }
 
 int wait_key() {
     if (!terminal_in_use()) return key_none;
-    const Mode found = static_cast<Mode>(current_mode);
-    // TCSANOW, not TCSAFLUSH: keys typed before the wait must stay pending.
-    if (!set_mode(raw_mode)) return key_none;
+    const Mode before = static_cast<Mode>(wanted);
+    // Not TCSAFLUSH: keys typed before the wait must stay pending. In the
+    // background, the first read stops us until we are in front.
+    want(raw_mode);
     const int key = read_key(terminal_fd);
-    set_mode(found);
+    want_back(before);
     return key;
 }

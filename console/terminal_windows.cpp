@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/key_events_windows.h"
-#include "console/system_time.h"
+#include "console/platform.h"
 
 std::uint64_t system_time_ticks() {
     // The precise clock: the plain one steps only every 1 to 16 ms.
@@ -137,6 +137,8 @@ int read_key(HANDLE input) {
 // Nothing to do: the console keeps typed keys as events, and echoes none
 // while no one reads.
 void hold_keys() {}
+
+void take_up_held_keys() {}
 
 int wait_key() {
     bool opened = false;

@@ -79,30 +79,58 @@ namespace {
 
 // The program under a parent that stays in its session, as a shell runs a
 // job. The parent reports the program's pid on `report`, then a byte each
-// time the program stops, and ends the way the program ended.
-[[noreturn]] void run_as_job(Command command, int report) {
+// time the program stops; it takes commands on `commands` ('f': fg, 'b':
+// bg), and ends the way the program ended.
+[[noreturn]] void run_as_job(Command command, int report, int commands, const Redirects& redirects) {
+    const int tty = STDERR_FILENO;
+    termios job_mode{};
+    tcgetattr(tty, &job_mode);
     const pid_t program = fork();
     if (program == 0) {
         close(report);
+        close(commands);
         setpgid(0, 0);
-        // Taking the terminal from the background needs SIGTTOU ignored.
-        signal(SIGTTOU, SIG_IGN);
-        tcsetpgrp(STDIN_FILENO, getpid());
-        signal(SIGTTOU, SIG_DFL);
+        if (!redirects.in_background) {
+            // Taking the terminal from the background needs SIGTTOU ignored.
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(tty, getpid());
+            signal(SIGTTOU, SIG_DFL);
+        }
         exec_or_die(command);
     }
+    // As a shell: it sets the terminal's mode and foreground job from the background too.
+    signal(SIGTTOU, SIG_IGN);
     setpgid(program, program);
-    tcsetpgrp(STDIN_FILENO, program);
+    const auto take_terminal_back = [&] {
+        tcsetpgrp(tty, getpgrp());
+        if (redirects.shell_mode) tcsetattr(tty, TCSANOW, redirects.shell_mode);
+    };
+    if (redirects.in_background)
+        take_terminal_back();
+    else
+        tcsetpgrp(tty, program);
     if (write(report, &program, sizeof program) != sizeof program) _exit(127);
+    bool stopped = false;
     int status = 0;
     for (;;) {
-        if (waitpid(program, &status, WUNTRACED) < 0) {
-            if (errno == EINTR) continue;
-            _exit(127);
+        pollfd command_ready{commands, POLLIN, 0};
+        char what = 0;
+        if (poll(&command_ready, 1, 5) == 1 && read(commands, &what, 1) == 1) {
+            if (what == 'f') {
+                tcsetattr(tty, TCSANOW, &job_mode);
+                tcsetpgrp(tty, program);
+            }
+            if (stopped) kill(-program, SIGCONT);
+            stopped = false;
         }
+        const pid_t changed = waitpid(program, &status, WUNTRACED | WNOHANG);
+        if (changed == 0 || (changed < 0 && errno == EINTR)) continue;
+        if (changed < 0) _exit(127);
         if (!WIFSTOPPED(status)) break;
-        const char stopped = 'S';
-        if (write(report, &stopped, 1) != 1) _exit(127);
+        stopped = true;
+        take_terminal_back();
+        const char stop = 'S';
+        if (write(report, &stop, 1) != 1) _exit(127);
     }
     if (WIFSIGNALED(status)) {
         signal(WTERMSIG(status), SIG_DFL);
@@ -125,7 +153,9 @@ Terminal start_on_terminal(Command command, const termios& mode, Redirects redir
     int pipe_ends[2] = {terminal.master, terminal.slave};
     if (redirects.output_to_pipe && pipe(pipe_ends) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
     int job_report[2] = {-1, -1};
-    if (redirects.job_control && pipe(job_report) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    int job_commands[2] = {-1, -1};
+    if (redirects.job_control && (pipe(job_report) != 0 || pipe(job_commands) != 0))
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
     terminal.child = fork();
     if (terminal.child == 0) {
         setsid();
@@ -135,16 +165,21 @@ Terminal start_on_terminal(Command command, const termios& mode, Redirects redir
         dup2(input, STDIN_FILENO);
         dup2(output, STDOUT_FILENO);
         dup2(terminal.slave, STDERR_FILENO);
-        if (redirects.job_control) dup2(job_report[1], STDERR_FILENO + 1);
-        close_from(STDERR_FILENO + (redirects.job_control ? 2 : 1));
+        if (redirects.job_control) {
+            dup2(job_report[1], STDERR_FILENO + 1);
+            dup2(job_commands[0], STDERR_FILENO + 2);
+        }
+        close_from(STDERR_FILENO + (redirects.job_control ? 3 : 1));
         if (redirects.close_stdout) close(STDOUT_FILENO);
-        if (redirects.job_control) run_as_job(command, STDERR_FILENO + 1);
+        if (redirects.job_control) run_as_job(command, STDERR_FILENO + 1, STDERR_FILENO + 2, redirects);
         exec_or_die(command);
     }
     terminal.program = terminal.child;
     if (redirects.job_control) {
         close(job_report[1]);
+        close(job_commands[0]);
         terminal.job_events = job_report[0];
+        terminal.job_commands = job_commands[1];
         if (read(terminal.job_events, &terminal.program, sizeof terminal.program) != sizeof terminal.program) {
             ADD_FAILURE() << "the job did not start";
         }
@@ -238,6 +273,10 @@ bool has_stopped(const Terminal& terminal) {
     return poll(&ready, 1, patience_ms) == 1 && read(terminal.job_events, &stopped, 1) == 1;
 }
 
+void bring_to_foreground(const Terminal& terminal) { ASSERT_EQ(write(terminal.job_commands, "f", 1), 1); }
+
+void continue_in_background(const Terminal& terminal) { ASSERT_EQ(write(terminal.job_commands, "b", 1), 1); }
+
 bool comes_back_to(const Terminal& terminal, const termios& mode) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     termios now{};
@@ -273,6 +312,7 @@ void close_terminal(Terminal& terminal) {
     }
     if (terminal.output >= 0 && terminal.output != terminal.master) close(terminal.output);
     if (terminal.job_events >= 0) close(terminal.job_events);
+    if (terminal.job_commands >= 0) close(terminal.job_commands);
     if (terminal.master >= 0) close(terminal.master);
     if (terminal.slave >= 0) close(terminal.slave);
     terminal = Terminal{};

@@ -14,8 +14,9 @@ struct Terminal {
     int slave = -1;
     int output = -1;  // where the program's standard output is read: the master, or a pipe
     pid_t child = -1;
-    pid_t program = -1;   // the program's own process: the child, or the child's child
-    int job_events = -1;  // under job control: a byte comes here each time the program stops
+    pid_t program = -1;     // the program's own process: the child, or the child's child
+    int job_events = -1;    // under job control: a byte comes here each time the program stops
+    int job_commands = -1;  // under job control: what the shell is told to do with the job
 };
 
 struct Redirects {
@@ -25,8 +26,14 @@ struct Redirects {
     bool close_stdout = false;          // as in `program >&-`
     // The program in a process group of its own in front of the terminal,
     // under a parent that stays, as a shell runs a job: only then can it be
-    // stopped and continued.
+    // stopped and continued. Whenever the job stops, the parent takes the
+    // terminal back, as a shell does.
     bool job_control = false;
+    // Under job control: started in the background, as in `program &`.
+    bool in_background = false;
+    // Under job control: the mode the parent sets whenever it has the
+    // terminal, as a shell's line editor does (none: it leaves the mode be).
+    const termios* shell_mode = nullptr;
 };
 
 // A program to start, with at most one argument (as `wine.sh program.exe`).
@@ -64,6 +71,14 @@ int type_until_exit(Terminal& terminal, const std::string& keys, std::string& ou
 
 // Under job control: waits until the program has stopped; false if it does not.
 bool has_stopped(const Terminal& terminal);
+
+// Under job control, as a shell's `fg`: the terminal, in the mode it was
+// started in, goes to the job, which continues if it was stopped.
+void bring_to_foreground(const Terminal& terminal);
+
+// Under job control, as a shell's `bg`: the stopped job continues in the
+// background.
+void continue_in_background(const Terminal& terminal);
 
 // Waits until the terminal's mode is `mode` (a program's exit or stop puts
 // it back a moment after the fact); false if it never is.

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "tests/terminal.h"
@@ -17,7 +20,16 @@
 namespace {
 
 // The report ends with seven lines in thousands of years.
-std::string read_whole_report(Terminal& terminal) { return read_until(terminal, "yk", 7); }
+std::string read_whole_report(Terminal& terminal, std::string so_far = {}) {
+    return read_until(terminal, "yk", 7, std::move(so_far));
+}
+
+termios keys_one_by_one(termios mode) {
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return mode;
+}
 
 struct KeyCase {
     const char* name;
@@ -93,6 +105,44 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileWaiting, ::testing::ValuesIn(ending
                              return std::string(info.param.name);
                          });
 
+// Signals that come close together, while a handler for the first one may
+// still be running: the process ends by the first, in the mode it found.
+TEST(KeyProbe, EndsInTheModeFoundWhenSignalsComeCloseTogether) {
+    struct Burst {
+        const char* name;
+        std::vector<int> signals;
+    };
+    const Burst bursts[] = {{"SIGINT twice", {SIGINT, SIGINT}},
+                            {"SIGTERM twice", {SIGTERM, SIGTERM}},
+                            {"SIGINT, SIGTSTP, SIGCONT", {SIGINT, SIGTSTP, SIGCONT}}};
+    constexpr int trials = 200;
+    const termios mode = default_terminal_mode();
+    for (const Burst& burst : bursts) {
+        int failures = 0;
+        for (int trial = 0; trial < trials; ++trial) {
+            Terminal terminal = start_on_terminal(KEY_PROBE_PATH, mode);
+            wait_for_raw_mode(terminal);
+            // 0 to 295 microseconds apart: before, during and after the first handler.
+            const auto gap = std::chrono::microseconds(trial % 60 * 5);
+            for (const int number : burst.signals) {
+                const auto next = std::chrono::steady_clock::now() + gap;
+                kill(terminal.child, number);
+                while (std::chrono::steady_clock::now() < next) {
+                }
+            }
+            int status = 0;
+            waitpid(terminal.child, &status, 0);
+            terminal.child = -1;
+            termios after{};
+            tcgetattr(terminal.slave, &after);
+            if (!WIFSIGNALED(status) || WTERMSIG(status) != burst.signals.front() || !same_mode(after, mode))
+                ++failures;
+            close_terminal(terminal);
+        }
+        EXPECT_EQ(failures, 0) << burst.name << ": " << failures << " of " << trials << " trials";
+    }
+}
+
 // A flood of ESC bytes is one key, cut off at its limit; the rest is left unread.
 TEST(KeyProbe, TakesARunOfEscapeAsOneOverlongKey) {
     termios mode = default_terminal_mode();
@@ -132,7 +182,14 @@ protected:
         EXPECT_EQ(unread_input(terminal), "");
     }
 
+    bool terminal_mode_is(const termios& expected) const {
+        termios now{};
+        return tcgetattr(terminal.slave, &now) == 0 && same_mode(now, expected);
+    }
+
     termios mode = default_terminal_mode();
+    // A shell's line editor, or a pager: its own mode while it has the terminal.
+    termios line_editor = keys_one_by_one(mode);
     Terminal terminal;
     int status = -1;
 };
@@ -193,21 +250,85 @@ TEST_F(Towertime, InterruptedWhileWaitingEndsWithTheModeRestored) {
 }
 
 // Stopped (Ctrl+Z from a shell, or kill -TSTP), towertime gives the user
-// back the terminal's mode; continued, it waits on for its key.
+// back the terminal's mode; continued in front, it waits on for its key.
 TEST_F(Towertime, StoppedWhileWaitingRestoresTheModeAndWaitsOnWhenContinued) {
     terminal = start_on_terminal(TOWERTIME_PATH, mode, {.job_control = true});
     std::string output = read_whole_report(terminal);
     wait_for_raw_mode(terminal);
     kill(terminal.program, SIGTSTP);
     ASSERT_TRUE(has_stopped(terminal));
-    termios stopped{};
-    tcgetattr(terminal.slave, &stopped);
-    EXPECT_TRUE(same_mode(stopped, mode));
-    kill(terminal.program, SIGCONT);
+    EXPECT_TRUE(terminal_mode_is(mode));
+    bring_to_foreground(terminal);
     wait_for_raw_mode(terminal);
     type(terminal, "k");
     status = wait_for_exit(terminal, output);
     expect_clean_exit(output);
+}
+
+// Ctrl+Z during the solve, then `bg`: the solve goes on in the background
+// and the shell keeps its own mode; at the wait the job stops, as background
+// readers do, and `fg` with a key ends it.
+TEST_F(Towertime, SuspendedAndSentToTheBackgroundLeavesTheShellItsMode) {
+    terminal = start_on_terminal(TOWERTIME_PATH, mode, {.job_control = true, .shell_mode = &line_editor});
+    std::string output = read_until(terminal, "steps: 0\r\n");
+    type(terminal, "\x1a");
+    ASSERT_TRUE(has_stopped(terminal));
+    EXPECT_TRUE(terminal_mode_is(line_editor));
+    continue_in_background(terminal);
+    output = read_whole_report(terminal, output);
+    ASSERT_TRUE(has_stopped(terminal));
+    EXPECT_TRUE(terminal_mode_is(line_editor));
+    bring_to_foreground(terminal);
+    wait_for_raw_mode(terminal);
+    type(terminal, "k");
+    status = wait_for_exit(terminal, output);
+    expect_clean_exit(output);
+}
+
+// Started with `&` while another program in front sets its own mode: that
+// mode stays through the solve and the report, and the job stops at the wait.
+TEST_F(Towertime, StartedInTheBackgroundLeavesTheModeOfTheProgramInFront) {
+    terminal = start_on_terminal(TOWERTIME_PATH, mode, {.job_control = true, .in_background = true});
+    tcsetattr(terminal.slave, TCSANOW, &line_editor);
+    std::string output = read_whole_report(terminal);
+    EXPECT_TRUE(terminal_mode_is(line_editor));
+    ASSERT_TRUE(has_stopped(terminal));
+    EXPECT_TRUE(terminal_mode_is(line_editor));
+    bring_to_foreground(terminal);
+    wait_for_raw_mode(terminal);
+    type(terminal, "k");
+    status = wait_for_exit(terminal, output);
+    expect_clean_exit(output);
+}
+
+// A job brought to the foreground while it solves (no signal tells it so)
+// holds keys from then on: a key typed then is not echoed and ends the wait.
+TEST_F(Towertime, BroughtToTheForegroundDuringTheSolveHoldsKeysFromThen) {
+    terminal = start_on_terminal(TOWERTIME_PATH, mode, {.job_control = true, .in_background = true});
+    std::string output = read_until(terminal, "steps: 0\r\n");
+    bring_to_foreground(terminal);
+    wait_for_raw_mode(terminal, ICANON | ECHO);
+    termios held{};
+    tcgetattr(terminal.slave, &held);
+    EXPECT_NE(held.c_lflag & ISIG, 0u) << "not held during the solve, only raw at the wait";
+    type(terminal, "k");
+    output = read_whole_report(terminal, output);
+    status = wait_for_exit(terminal, output);
+    expect_clean_exit(output);
+}
+
+// As `towertime | less` with less setting its own mode during the wait:
+// towertime ends at the key and leaves that mode as it is.
+TEST_F(Towertime, LeavesAModeThatAnotherProgramSetDuringTheWait) {
+    terminal = start_on_terminal(TOWERTIME_PATH, mode);
+    std::string output = read_whole_report(terminal);
+    wait_for_raw_mode(terminal);
+    tcsetattr(terminal.slave, TCSANOW, &line_editor);
+    type(terminal, "k");
+    status = wait_for_exit(terminal, output);
+    EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
+    EXPECT_EQ(without_carriage_returns(output), expected_towertime_output(output));
+    EXPECT_TRUE(terminal_mode_is(line_editor));
 }
 
 struct EarlyKey {

@@ -6,3 +6,7 @@
 // The current system date and time as a count of 100-nanosecond ticks. Only
 // differences matter: the epoch is the platform's own.
 std::uint64_t system_time_ticks();
+
+// Called at each print: a program that holds keys (hold_keys) and has been
+// brought to the front since it last could, sets its mode now.
+void take_up_held_keys();
