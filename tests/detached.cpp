@@ -7,13 +7,15 @@
 #include <csignal>
 #include <cstdio>
 
+#include "tests/fork.h"
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: detached PROGRAM [ARGUMENT...]\n");
         return 2;
     }
     // A process group leader cannot start a session: the child can.
-    const pid_t child = fork();
+    const pid_t child = fork_to_exec();
     if (child == 0) {
         setsid();
         execvp(argv[1], argv + 1);

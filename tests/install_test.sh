@@ -2,11 +2,14 @@
 # Installs the build into a temporary prefix, then checks that both programs
 # are there and run, and that both manual pages are there and render
 # without a warning.
-# Usage: install_test.sh BUILD_DIR DETACHED
+# Usage: install_test.sh BUILD_DIR DETACHED [EMULATOR...]
 # DETACHED runs a program with no controlling terminal (tests/detached.cpp).
+# A cross build's programs run under EMULATOR (qemu-user and its arguments).
 set -euo pipefail
+here=$(dirname "$0")
 build=$1
 detached=$2
+emulator=("${@:3}")
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -17,19 +20,6 @@ fail() {
     failures=$((failures + 1))
 }
 
-# man-db (GNU/Linux) or mandoc (macOS, the BSDs, some Linux systems).
-if man --version 2>/dev/null | grep -q man-db; then
-    render() { MANWIDTH=80 man -E UTF-8 -l "$1" 2>/dev/null; }
-    warnings() { MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>&1 >/dev/null; }
-elif command -v mandoc >/dev/null; then
-    render() { mandoc -T utf8 -O width=80 "$1" | col -b; }
-    warnings() { mandoc -T lint -W warning "$1" 2>&1 || true; }
-else
-    echo "no man-db or mandoc here: the manual pages are checked for presence only"
-    render() { :; }
-    warnings() { :; }
-fi
-
 for program in towertime towerview; do
     [ -x "$prefix/bin/$program" ] || fail "no bin/$program"
     page="$prefix/share/man/man1/$program.1"
@@ -37,23 +27,22 @@ for program in towertime towerview; do
         fail "no share/man/man1/$program.1"
         continue
     fi
-    found=$(warnings "$page")
-    [ -z "$found" ] || fail "$program.1 warns: $found"
-    rendered=$(render "$page")
-    if [ -n "$rendered" ]; then
-        for section in NAME SYNOPSIS DESCRIPTION OPTIONS EXAMPLE "EXIT STATUS"; do
-            grep -q "^$section" <<<"$rendered" || fail "$program.1 has no $section"
-        done
-    fi
+    status=0
+    "$here/check_man_page.sh" "$page" || status=$?
+    case $status in
+        0) ;;
+        77) echo "the manual pages are checked for presence only" ;;
+        *) fail "$program.1 is not sound" ;;
+    esac
 done
 
 # The installed towertime, with no terminal to wait on, runs to its report's last line.
-last=$("$detached" "$prefix/bin/towertime" </dev/null | tail -n 1)
+last=$(${emulator[@]+"${emulator[@]}"} "$detached" ${emulator[@]+"${emulator[@]}"} "$prefix/bin/towertime" </dev/null | tail -n 1)
 [[ $last == "Dauer 64 Sch.:"*yk ]] || fail "installed towertime ended with: $last"
 
 # The installed towerview draws its first frame at once; once head has its
 # lines, the next print ends the program by SIGPIPE.
-first=$("$prefix/bin/towerview" | head -n 10 | tail -n 2 || true)
+first=$(${emulator[@]+"${emulator[@]}"} "$prefix/bin/towerview" | head -n 10 | tail -n 2 || true)
 [[ $first == *"tops         7             -1             -1"*"steps: 0      start: 0" ]] ||
     fail "installed towerview began with: $first"
 

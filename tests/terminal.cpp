@@ -1,9 +1,9 @@
 #include "tests/terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,19 +19,42 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <utility>
+
+#include "tests/emulator.h"
+#include "tests/fork.h"
 
 namespace {
 
 // Only a guard against hanging forever: no test judges speed by it.
 constexpr auto patience = std::chrono::seconds(60);
 
+// Whether `fd` has something to read within `timeout_ms` (-1: no limit).
+// select, not poll: poll does not work on terminals everywhere (macOS).
+bool readable_within(int fd, int timeout_ms) {
+    if (fd < 0 || fd >= FD_SETSIZE) return false;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    timeval timeout{};
+    timeout.tv_sec = timeout_ms / 1000;
+    timeout.tv_usec = (timeout_ms % 1000) * 1000;
+    return select(fd + 1, &readable, nullptr, nullptr, timeout_ms < 0 ? nullptr : &timeout) > 0;
+}
+
+void sleep_a_millisecond() {
+    const timespec millisecond{0, 1'000'000};
+    nanosleep(&millisecond, nullptr);
+}
+
 // Appends what output arrives within `timeout_ms` (-1: no limit); false when
 // none did, or the output has ended.
 bool read_some(int fd, std::string& output, int timeout_ms) {
-    pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, timeout_ms) <= 0) return false;
+    if (!readable_within(fd, timeout_ms)) return false;
     char buffer[4096];
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got <= 0) return false;
@@ -56,8 +79,16 @@ void close_from(int first) {
 #endif
 }
 
+// Through the emulator, for a cross build.
 [[noreturn]] void exec_or_die(Command command) {
-    execl(command.path, command.path, command.argument, static_cast<char*>(nullptr));
+    const char* arguments[std::size(emulator) + 2] = {};
+    std::size_t count = 0;
+    for (const char* word : emulator) {
+        if (word != nullptr) arguments[count++] = word;
+    }
+    arguments[count++] = command.path;
+    arguments[count++] = command.argument;
+    execvp(arguments[0], const_cast<char* const*>(arguments));
     _exit(127);
 }
 
@@ -85,7 +116,7 @@ namespace {
     const int tty = STDERR_FILENO;
     termios job_mode{};
     tcgetattr(tty, &job_mode);
-    const pid_t program = fork();
+    const pid_t program = fork_to_exec();
     if (program == 0) {
         close(report);
         close(commands);
@@ -113,9 +144,8 @@ namespace {
     bool stopped = false;
     int status = 0;
     for (;;) {
-        pollfd command_ready{commands, POLLIN, 0};
         char what = 0;
-        if (poll(&command_ready, 1, 5) == 1 && read(commands, &what, 1) == 1) {
+        if (readable_within(commands, 5) && read(commands, &what, 1) == 1) {
             if (what == 'f') {
                 tcsetattr(tty, TCSANOW, &job_mode);
                 tcsetpgrp(tty, program);
@@ -156,7 +186,7 @@ Terminal start_on_terminal(Command command, const termios& mode, Redirects redir
     int job_commands[2] = {-1, -1};
     if (redirects.job_control && (pipe(job_report) != 0 || pipe(job_commands) != 0))
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    terminal.child = fork();
+    terminal.child = fork_to_exec();
     if (terminal.child == 0) {
         setsid();
         ioctl(terminal.slave, TIOCSCTTY, 0);
@@ -221,7 +251,7 @@ void wait_for_raw_mode(const Terminal& terminal, tcflag_t flags_off) {
             ADD_FAILURE() << "the terminal never went raw";
             return;
         }
-        usleep(1000);
+        sleep_a_millisecond();
     }
 }
 
@@ -267,10 +297,9 @@ int type_until_exit(Terminal& terminal, const std::string& keys, std::string& ou
 }
 
 bool has_stopped(const Terminal& terminal) {
-    pollfd ready{terminal.job_events, POLLIN, 0};
     char stopped = 0;
     const int patience_ms = static_cast<int>(std::chrono::milliseconds(patience).count());
-    return poll(&ready, 1, patience_ms) == 1 && read(terminal.job_events, &stopped, 1) == 1;
+    return readable_within(terminal.job_events, patience_ms) && read(terminal.job_events, &stopped, 1) == 1;
 }
 
 void bring_to_foreground(const Terminal& terminal) { ASSERT_EQ(write(terminal.job_commands, "f", 1), 1); }
@@ -282,7 +311,7 @@ bool comes_back_to(const Terminal& terminal, const termios& mode) {
     termios now{};
     while (tcgetattr(terminal.slave, &now) == 0 && !same_mode(now, mode)) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        usleep(1000);
+        sleep_a_millisecond();
     }
     return same_mode(now, mode);
 }
@@ -292,7 +321,8 @@ std::string unread_input(const Terminal& terminal) {
     termios saved{};
     tcgetattr(terminal.slave, &saved);
     termios raw = saved;
-    cfmakeraw(&raw);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     tcsetattr(terminal.slave, TCSANOW, &raw);
@@ -321,7 +351,7 @@ void close_terminal(Terminal& terminal) {
 int run_without_terminal(Command command, std::string& output) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) return -1;
-    const pid_t child = fork();
+    const pid_t child = fork_to_exec();
     if (child == 0) {
         setsid();  // a new session has no controlling terminal
         const int nothing = open("/dev/null", O_RDONLY);
