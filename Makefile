@@ -3,6 +3,10 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 WINDOWS_BUILD ?= build-windows
+LIBCXX_BUILD ?= build-libcxx
+# The CPUs of the cross builds: cmake/$(ARCH).cmake, built in build-$(ARCH).
+CROSS_ARCHES := aarch64 armhf i686 s390x riscv64
+ARCH ?= aarch64
 WERROR ?= OFF
 PREFIX ?= /usr/local
 
@@ -13,7 +17,8 @@ configure = cmake -S . -B $(1) $(call generator,$(1)) -DCMAKE_BUILD_TYPE=Release
 # What CMake found missing, said again where it is needed.
 require = @if [ -f $(1)/$(2)-unavailable.txt ]; then cat $(1)/$(2)-unavailable.txt >&2; exit 1; fi
 
-.PHONY: all build run view test bench install sanitize windows test-windows dist-windows clean
+.PHONY: all build run view test bench install sanitize windows test-windows dist-windows cross test-cross \
+	test-libcxx clean
 
 all: build
 
@@ -66,5 +71,25 @@ test-windows: windows build
 dist-windows: windows
 	cd $(WINDOWS_BUILD) && cpack
 
+# Linux on another CPU: Debian's cross compiler, and every test under
+# qemu-user (`make test-cross ARCH=s390x`; ARCH is one of $(CROSS_ARCHES)).
+cross:
+	@case " $(CROSS_ARCHES) " in *" $(ARCH) "*) ;; *) echo "ARCH must be one of: $(CROSS_ARCHES)" >&2; exit 1 ;; esac
+	$(call configure,build-$(ARCH)) -DCMAKE_TOOLCHAIN_FILE=cmake/$(ARCH).cmake
+	cmake --build build-$(ARCH)
+
+test-cross: cross
+	$(call require,build-$(ARCH),tests)
+	cd build-$(ARCH) && ctest --output-on-failure
+
+# With LLVM's C++ library, as on macOS and FreeBSD; GoogleTest is built
+# from source with it.
+test-libcxx:
+	CC=clang CXX=clang++ $(call configure,$(LIBCXX_BUILD)) -DTOWERS_GTEST_FROM_SOURCE=ON -DTOWERS_BENCH=OFF \
+		-DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++
+	cmake --build $(LIBCXX_BUILD)
+	$(call require,$(LIBCXX_BUILD),tests)
+	cd $(LIBCXX_BUILD) && ctest --output-on-failure
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) $(LIBCXX_BUILD) $(addprefix build-,$(CROSS_ARCHES))
