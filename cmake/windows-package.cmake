@@ -6,9 +6,9 @@ if(TOWERS_GROFF)
     get_filename_component(name ${page} NAME_WE)
     set(text "${CMAKE_BINARY_DIR}/${name}.txt")
     add_custom_command(OUTPUT "${text}"
-      COMMAND ${CMAKE_COMMAND} -DGROFF=${TOWERS_GROFF} -DPAGE=${PROJECT_SOURCE_DIR}/${page} -DTEXT=${text}
+      COMMAND ${CMAKE_COMMAND} -DGROFF=${TOWERS_GROFF} -DPAGE=${CMAKE_BINARY_DIR}/${page} -DTEXT=${text}
               -P ${PROJECT_SOURCE_DIR}/cmake/page-as-text.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/${page} ${PROJECT_SOURCE_DIR}/cmake/page-as-text.cmake
+      DEPENDS ${CMAKE_BINARY_DIR}/${page} ${PROJECT_SOURCE_DIR}/cmake/page-as-text.cmake
       VERBATIM)
     list(APPEND manual_texts "${text}")
   endforeach()
@@ -20,6 +20,6 @@ endif()
 install(FILES README.md DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_FILE_NAME towers-windows-x86_64)
+set(CPACK_PACKAGE_FILE_NAME towers-${PROJECT_VERSION}-windows-x86_64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)
