@@ -18,7 +18,7 @@ configure = cmake -S . -B $(1) $(call generator,$(1)) -DCMAKE_BUILD_TYPE=Release
 require = @if [ -f $(1)/$(2)-unavailable.txt ]; then cat $(1)/$(2)-unavailable.txt >&2; exit 1; fi
 
 .PHONY: all build run view test bench install sanitize windows test-windows dist-windows cross test-cross \
-	test-libcxx clean
+	test-libcxx dist test-dist clean
 
 all: build
 
@@ -67,7 +67,7 @@ test-windows: windows build
 	$(call require,$(BUILD),tests)
 	TOWERS_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) ./$(BUILD)/tests/wine_terminal_test
 
-# The zip for Windows users: $(WINDOWS_BUILD)/towers-windows-x86_64.zip
+# The zip for Windows users: $(WINDOWS_BUILD)/towers-VERSION-windows-x86_64.zip
 dist-windows: windows
 	cd $(WINDOWS_BUILD) && cpack
 
@@ -91,5 +91,13 @@ test-libcxx:
 	$(call require,$(LIBCXX_BUILD),tests)
 	cd $(LIBCXX_BUILD) && ctest --output-on-failure
 
+# The release files, versioned, with their checksums, in dist/ (see
+# packaging/dist.sh); then the checks a user's download would pass.
+dist:
+	packaging/dist.sh
+
+test-dist:
+	tests/dist_test.sh
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) $(LIBCXX_BUILD) $(addprefix build-,$(CROSS_ARCHES))
+	rm -rf dist build-dist $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) $(LIBCXX_BUILD) $(addprefix build-,$(CROSS_ARCHES))
