@@ -111,8 +111,11 @@ inline void step_from(TowerState& tower) {
 inline void tower_init(TowerState& tower, std::int32_t disks, std::int32_t capacity) {
     const std::int32_t slots = capacity < 0 ? 0 : capacity > tower_max_capacity ? tower_max_capacity : capacity;
     const std::int32_t count = disks < 0 ? 0 : disks > slots ? slots : disks;
-    for (auto& peg : tower.pegs) {
-        for (auto& slot : peg) slot = 0;
+    // By index, not through references or pointers: a tower whose address
+    // is never taken can have its tops, steps and start kept in registers
+    // by the compiler (GCC's scalar replacement), the pegs alone in memory.
+    for (std::int32_t peg = 0; peg < 3; ++peg) {
+        for (std::int32_t slot = 0; slot < tower_max_capacity; ++slot) tower.pegs[peg][slot] = 0;
     }
     for (std::int32_t slot = 0; slot < count; ++slot) tower.pegs[0][slot] = count - slot;
     tower.tops[0] = count - 1;
