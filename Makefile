@@ -41,7 +41,7 @@ test: build
 bench: build
 	$(call require,$(BUILD),bench)
 	./$(BUILD)/bench/tower_bench --benchmark_enable_random_interleaving=true
-	bench/compare.sh $(BUILD) 7
+	bench/compare.sh $(BUILD) 21
 
 # The two programs into $(PREFIX)/bin, their manual pages into $(PREFIX)/share/man/man1.
 install: build

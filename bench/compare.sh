@@ -1,45 +1,52 @@
 #!/usr/bin/env bash
 # Runs towertime and its peers alternately, with output redirected and no
 # terminal (so none waits for a key), and compares the seconds each prints
-# for its solve: the median of each, and towertime's ratio to each median.
+# for its solve. The host's speed drifts and flips between phases, so the
+# figure is not a ratio of medians: each peer run stands between two
+# towertime runs (towertime, peer, towertime), and that pair's ratio is the
+# mean of the two towertime runs over the peer's. Reported per peer: the
+# median of the pair ratios, and their spread (the middle half, and all).
 # The peers are towertime's own program on another solver:
 #   specialised  the same search, specialised on the start peg, with the three
-#                top indices in registers (the goal: at most 1.25 times it)
+#                top indices in registers (the goal: at most 1.15 times it)
 #   recursive    the textbook recursion (the goal: at most 0.75 times it)
 #   transcribed  the move rule written out line by line
-# Usage: bench/compare.sh [build dir] [runs]
+# Usage: bench/compare.sh [build dir] [pairs, at least 21]
 set -euo pipefail
 build=${1:-build}
-runs=${2:-7}
+pairs=${2:-21}
 
-programs=(towertime/towertime bench/towertime_specialised bench/towertime_recursive bench/towertime_transcribed)
-names=(towertime specialised recursive transcribed)
+peers=(bench/towertime_specialised bench/towertime_recursive bench/towertime_transcribed)
+names=(specialised recursive transcribed)
 
 seconds_of() {
     "$build/tests/detached" "$build/$1" </dev/null | sed -n 's/^Scheiben: .*Dauer: \(-\{0,1\}[0-9.]*\) Sekunden$/\1/p'
 }
 
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+# Median, quartiles, least and greatest of the numbers on standard input.
+summary() {
+    sort -g | awk '
+        function at(q,   i) { i = 1 + q * (NR - 1); return v[int(i)] + (i - int(i)) * (v[int(i) + 1] - v[int(i)]) }
+        { v[NR] = $1 }
+        END { printf "%5.2f   middle half %5.2f to %5.2f   all %5.2f to %5.2f", at(0.5), at(0.25), at(0.75), v[1], v[NR] }'
 }
 
-samples=()  # samples[p] holds program p's seconds, space-separated
-for ((run = 1; run <= runs; run++)); do
-    line="run $run:"
-    for p in "${!programs[@]}"; do
-        s=$(seconds_of "${programs[p]}")
-        samples[p]="${samples[p]:-} $s"
-        line="$line ${names[p]} $s"
+ratios=()  # ratios[p]: towertime over peer p, one per pair
+before=$(seconds_of towertime/towertime)
+for ((pair = 1; pair <= pairs; pair++)); do
+    line="pair $pair: towertime $before"
+    for p in "${!peers[@]}"; do
+        peer=$(seconds_of "${peers[p]}")
+        after=$(seconds_of towertime/towertime)
+        ratio=$(awk -v a="$before" -v b="$after" -v p="$peer" 'BEGIN { printf "%.4f", p > 0 ? (a + b) / 2 / p : 0 }')
+        ratios[p]="${ratios[p]:-} $ratio"
+        line="$line  ${names[p]} $peer  towertime $after"
+        before=$after
     done
     echo "$line"
 done
 
-medians=()
-for p in "${!programs[@]}"; do
-    medians[p]=$(tr ' ' '\n' <<<"${samples[p]}" | grep . | median)
-done
-echo "median of $runs runs, seconds, and towertime's ratio to each:"
-for p in "${!programs[@]}"; do
-    awk -v name="${names[p]}" -v m="${medians[p]}" -v t="${medians[0]}" \
-        'BEGIN { printf "  %-12s %7.3f s  %5.2f\n", name, m, t / m }'
+echo "towertime's time over each peer's, per (towertime, peer, towertime) run, over $pairs pairs:"
+for p in "${!peers[@]}"; do
+    printf "  %-12s median %s\n" "${names[p]}" "$(tr ' ' '\n' <<<"${ratios[p]}" | grep . | summary)"
 done
