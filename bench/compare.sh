@@ -38,7 +38,7 @@ for ((pair = 1; pair <= pairs; pair++)); do
     for p in "${!peers[@]}"; do
         peer=$(seconds_of "${peers[p]}")
         after=$(seconds_of towertime/towertime)
-        ratio=$(awk -v a="$before" -v b="$after" -v p="$peer" 'BEGIN { printf "%.4f", p > 0 ? (a + b) / 2 / p : 0 }')
+        ratio=$(awk -v a="$before" -v b="$after" -v p="$peer" 'BEGIN { printf "%.4f", (p > 0) ? (a + b) / 2 / p : 0 }')
         ratios[p]="${ratios[p]:-} $ratio"
         line="$line  ${names[p]} $peer  towertime $after"
         before=$after
