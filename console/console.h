@@ -22,7 +22,8 @@ std::int32_t ticks_to_ms(std::uint64_t start_ticks, std::uint64_t now_ticks);
 
 // Codes that wait_key returns for keys that are not a single character.
 // A character key returns its character code, 0 to 255 (a UTF-8 character is
-// decoded to its code point): Enter is 13, Escape 27, Ctrl+C 3.
+// decoded to its code point): Enter is 13, Escape 27, Ctrl+C 3, BackSpace
+// 127, Ctrl+Space 0. The codes are the same on every system.
 enum KeyCode : int {
     key_none = -1,        // no console to read from, or reading failed
     key_wide_char = 256,  // a character beyond code point 255
@@ -38,7 +39,8 @@ enum KeyCode : int {
     key_page_down,
     key_f1,  // key_f1 + n - 1 is Fn, up to F20
     key_f20 = key_f1 + 19,
-    key_other,  // any other key sequence, also one too long to be a key
+    key_other,     // any other key, also a sequence too long to be a key
+    key_back_tab,  // Shift+Tab
 };
 
 // For a program that will wait for a key: from now until the process ends,

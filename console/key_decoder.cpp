@@ -35,6 +35,7 @@ int letter_key(std::uint8_t final) {
         case 'D': return key_left;
         case 'H': return key_home;
         case 'F': return key_end;
+        case 'Z': return key_back_tab;
         case 'P':
         case 'Q':
         case 'R':

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/key_table_test.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyBytes{"ShiftF12", "\x1b[24;2~", key_f1 + 11, 0}, KeyBytes{"F20", "\x1b[34~", key_f20, 0},
                       KeyBytes{"LinuxConsoleF2", "\x1b[[B", key_f1 + 1, 0}, KeyBytes{"AltX", "\x1bx", 'x', 0},
                       KeyBytes{"AltUp", "\x1b\x1b[A", key_up, 0}, KeyBytes{"AltUmlaut", "\x1b\xc3\xa4", 0xe4, 0},
-                      KeyBytes{"ShiftTab", "\x1b[Z", key_other, 0}, KeyBytes{"UnusedNumber", "\x1b[16~", key_other, 0},
+                      KeyBytes{"ShiftTab", "\x1b[Z", key_back_tab, 0},
+                      KeyBytes{"UnusedNumber", "\x1b[16~", key_other, 0},
                       KeyBytes{"CsiCutShort", "\x1b[1;", key_other, 0}, KeyBytes{"Ss3CutShort", "\x1bO", key_other, 0},
                       KeyBytes{"CsiBrokenByControl", "\x1b[1\x03z", key_other, 4},
                       KeyBytes{"UmlautA", "\xc3\xa4", 0xe4, 0}, KeyBytes{"Euro", "\xe2\x82\xac", key_wide_char, 0},
@@ -82,5 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyBytes{"EndlessParameters", "\x1b[" + std::string(1000, '1'), key_other, key_max_bytes},
                       KeyBytes{"LongestKeyAndOneMore", longest_key.substr(0, 63) + "1A", key_other, key_max_bytes}),
     [](const ::testing::TestParamInfo<KeyBytes>& info) { return std::string(info.param.name); });
+
+// The same code for each key as on Windows.
+class SharedKeyBytes : public ::testing::TestWithParam<SharedKey> {};
+
+TEST_P(SharedKeyBytes, GivesTheCodeOfEverySystem) {
+    const SharedKey& key = GetParam();
+    const Decoded decoded = decode(key.terminal_bytes);
+    EXPECT_EQ(decoded.key, key.code);
+    EXPECT_EQ(decoded.taken, key.terminal_bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SharedKeyBytes, ::testing::ValuesIn(shared_keys),
+                         [](const ::testing::TestParamInfo<SharedKey>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -92,7 +92,9 @@ TEST_P(KeyUnderWine, EndsTheWaitWithTheSameCodeAsOnPosix) {
 INSTANTIATE_TEST_SUITE_P(Keys, KeyUnderWine,
                          ::testing::Values(KeyCase{"Letter", "x", 'x'}, KeyCase{"Enter", "\r", 13},
                                            KeyCase{"Escape", "\x1b", 27}, KeyCase{"F5", "\x1b[15~", key_f1 + 4},
-                                           KeyCase{"CtrlC", "\x03", 3}),
+                                           KeyCase{"CtrlC", "\x03", 3}, KeyCase{"Backspace", "\x7f", 127},
+                                           KeyCase{"ShiftTab", "\x1b[Z", key_back_tab},
+                                           KeyCase{"Emoji", "\xf0\x9f\x98\x80", key_wide_char}),
                          [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
