@@ -10,3 +10,7 @@ std::uint64_t system_time_ticks();
 // Called at each print: a program that holds keys (hold_keys) and has been
 // brought to the front since it last could, sets its mode now.
 void take_up_held_keys();
+
+// The errno of a failed write, as the platform's C library left it, made
+// plain: a pipe whose reader has gone is EPIPE everywhere.
+int write_error_number(int error);

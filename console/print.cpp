@@ -24,7 +24,7 @@ void print(std::FILE* out, const char* format, ...) {
     va_start(arguments, format);
     const int printed = std::vfprintf(out, format, arguments);
     va_end(arguments);
-    if ((std::fflush(out) != 0 || printed < 0) && first_write_error == 0) first_write_error = errno;
+    if ((std::fflush(out) != 0 || printed < 0) && first_write_error == 0) first_write_error = write_error_number(errno);
     take_up_held_keys();
 }
 

@@ -356,6 +356,8 @@ int read_key(int fd) {
 
 }  // namespace
 
+int write_error_number(int error) { return error; }
+
 void hold_keys() {
     // Started in the background, we take the terminal up once we are in front.
     if (terminal_in_use()) want(held_mode);

@@ -6,6 +6,7 @@
 // none is echoed while no one reads.
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "console/console.h"
@@ -187,6 +188,16 @@ int read_key(HANDLE input) {
 }
 
 }  // namespace
+
+// The C library reports a write to a pipe whose reader has gone as EINVAL;
+// the system's own error says what happened.
+int write_error_number(int error) {
+    const DWORD system_error = GetLastError();
+    const bool pipe_closed = system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
+                             system_error == ERROR_PIPE_NOT_CONNECTED;
+    if (error == EINVAL && pipe_closed) return EPIPE;
+    return error;
+}
 
 // Nothing to do: the console keeps typed keys as events, and echoes none
 // while no one reads.

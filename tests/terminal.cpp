@@ -194,7 +194,8 @@ Terminal start_on_terminal(Command command, const termios& mode, Redirects redir
         const int output = redirects.stdout_file ? open(redirects.stdout_file, O_WRONLY) : pipe_ends[1];
         dup2(input, STDIN_FILENO);
         dup2(output, STDOUT_FILENO);
-        dup2(terminal.slave, STDERR_FILENO);
+        dup2(redirects.stderr_file ? open(redirects.stderr_file, O_WRONLY | O_CREAT | O_TRUNC, 0600) : terminal.slave,
+             STDERR_FILENO);
         if (redirects.job_control) {
             dup2(job_report[1], STDERR_FILENO + 1);
             dup2(job_commands[0], STDERR_FILENO + 2);

@@ -24,6 +24,7 @@ struct Redirects {
     bool output_to_pipe = false;        // standard output into a pipe, as in `program | tee log`
     const char* stdout_file = nullptr;  // standard output into this file, as in `program >/dev/full`
     bool close_stdout = false;          // as in `program >&-`
+    const char* stderr_file = nullptr;  // standard error into this file instead of the terminal
     // The program in a process group of its own in front of the terminal,
     // under a parent that stays, as a shell runs a job: only then can it be
     // stopped and continued. Whenever the job stops, the parent takes the

@@ -2,6 +2,8 @@
 // system's build (CR LF aside), and towertime's key wait on a terminal.
 // `make test-windows` runs it with TOWERS_WINDOWS_BUILD naming that build.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -64,6 +66,30 @@ TEST_F(UnderWine, TowerviewShowsItsFirstFrames) {
     };
     EXPECT_EQ(frames.substr(0, frame(0).size() + frame(1).size()), frame(0) + frame(1));
 }
+
+// As `program.exe | head -3` once head has gone: the error says the pipe is
+// closed, and the program ends with status 1.
+class ClosedPipeUnderWine : public UnderWine, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClosedPipeUnderWine, IsReportedAsABrokenPipe) {
+    const std::string name = GetParam();
+    const std::string program = windows_program((name + "/" + name + ".exe").c_str());
+    char errors[] = "/tmp/towers-stderr-XXXXXX";
+    const int file = mkstemp(errors);
+    ASSERT_GE(file, 0);
+    close(file);
+    terminal = start_on_terminal({WINE_RUN, program.c_str()}, mode, {.output_to_pipe = true, .stderr_file = errors});
+    close(terminal.output);
+    terminal.output = terminal.master;
+    std::string output;
+    const int status = wait_for_exit(terminal, output);
+    EXPECT_TRUE(exited_with(status, 1)) << "status " << status;
+    EXPECT_EQ(without_carriage_returns(file_text(errors)), name + ": write error: Broken pipe\n");
+    unlink(errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ClosedPipeUnderWine, ::testing::Values("towertime", "towerview"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 struct KeyCase {
     const char* name;
