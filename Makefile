@@ -60,16 +60,18 @@ windows:
 	cmake --build $(WINDOWS_BUILD)
 
 # The unit tests under Wine, then the programs on a terminal under Wine
-# (driven from this system's own build).
+# (driven from this system's own build), then the Wine launcher itself.
 test-windows: windows build
 	$(call require,$(WINDOWS_BUILD),tests)
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure
 	$(call require,$(BUILD),tests)
 	TOWERS_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) ./$(BUILD)/tests/wine_terminal_test
+	tests/wine_script_test.sh $(WINDOWS_BUILD)
 
-# The zip for Windows users: $(WINDOWS_BUILD)/towers-VERSION-windows-x86_64.zip
+# The zip for Windows users, checked: $(WINDOWS_BUILD)/towers-VERSION-windows-x86_64.zip
 dist-windows: windows
 	cd $(WINDOWS_BUILD) && cpack
+	tests/windows_zip_test.sh $(WINDOWS_BUILD)/towers-*-windows-x86_64.zip
 
 # Linux on another CPU: Debian's cross compiler, and every test under
 # qemu-user (`make test-cross ARCH=s390x`; ARCH is one of $(CROSS_ARCHES)).

@@ -193,8 +193,8 @@ int read_key(HANDLE input) {
 // the system's own error says what happened.
 int write_error_number(int error) {
     const DWORD system_error = GetLastError();
-    const bool pipe_closed = system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
-                             system_error == ERROR_PIPE_NOT_CONNECTED;
+    const bool pipe_closed =
+        system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE || system_error == ERROR_PIPE_NOT_CONNECTED;
     if (error == EINVAL && pipe_closed) return EPIPE;
     return error;
 }

@@ -43,6 +43,9 @@ for program in towertime towerview; do
     [ -f "$binaries/share/man/man1/$program.1" ] || fail "no $program.1 in the binary tarball"
 done
 
+# The Windows zip
+tests/windows_zip_test.sh "$dist/towers-$version-windows-x86_64.zip" && pass "the Windows zip" || fail "the Windows zip"
+
 # The Debian packages
 for deb in "$dist"/towers_"$version"_*.deb; do
     errors=$(lintian --fail-on none "$deb" 2>/dev/null | grep '^E:' || true)
