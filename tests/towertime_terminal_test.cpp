@@ -182,6 +182,19 @@ protected:
         EXPECT_EQ(unread_input(terminal), "");
     }
 
+    // Under job control: the job stops (at the wait, a job in the background
+    // does), leaving the terminal in the mode `in_front`; brought to the
+    // foreground, it ends at a key, every byte as expected.
+    void stops_then_ends_in_front(std::string output, const termios& in_front) {
+        ASSERT_TRUE(has_stopped(terminal));
+        EXPECT_TRUE(terminal_mode_is(in_front));
+        bring_to_foreground(terminal);
+        wait_for_raw_mode(terminal);
+        type(terminal, "k");
+        status = wait_for_exit(terminal, output);
+        expect_clean_exit(output);
+    }
+
     bool terminal_mode_is(const termios& expected) const {
         termios now{};
         return tcgetattr(terminal.slave, &now) == 0 && same_mode(now, expected);
@@ -256,13 +269,7 @@ TEST_F(Towertime, StoppedWhileWaitingRestoresTheModeAndWaitsOnWhenContinued) {
     std::string output = read_whole_report(terminal);
     wait_for_raw_mode(terminal);
     kill(terminal.program, SIGTSTP);
-    ASSERT_TRUE(has_stopped(terminal));
-    EXPECT_TRUE(terminal_mode_is(mode));
-    bring_to_foreground(terminal);
-    wait_for_raw_mode(terminal);
-    type(terminal, "k");
-    status = wait_for_exit(terminal, output);
-    expect_clean_exit(output);
+    stops_then_ends_in_front(output, mode);
 }
 
 // Ctrl+Z during the solve, then `bg`: the solve goes on in the background
@@ -276,13 +283,7 @@ TEST_F(Towertime, SuspendedAndSentToTheBackgroundLeavesTheShellItsMode) {
     EXPECT_TRUE(terminal_mode_is(line_editor));
     continue_in_background(terminal);
     output = read_whole_report(terminal, output);
-    ASSERT_TRUE(has_stopped(terminal));
-    EXPECT_TRUE(terminal_mode_is(line_editor));
-    bring_to_foreground(terminal);
-    wait_for_raw_mode(terminal);
-    type(terminal, "k");
-    status = wait_for_exit(terminal, output);
-    expect_clean_exit(output);
+    stops_then_ends_in_front(output, line_editor);
 }
 
 // Started with `&` while another program in front sets its own mode: that
@@ -292,13 +293,7 @@ TEST_F(Towertime, StartedInTheBackgroundLeavesTheModeOfTheProgramInFront) {
     tcsetattr(terminal.slave, TCSANOW, &line_editor);
     std::string output = read_whole_report(terminal);
     EXPECT_TRUE(terminal_mode_is(line_editor));
-    ASSERT_TRUE(has_stopped(terminal));
-    EXPECT_TRUE(terminal_mode_is(line_editor));
-    bring_to_foreground(terminal);
-    wait_for_raw_mode(terminal);
-    type(terminal, "k");
-    status = wait_for_exit(terminal, output);
-    expect_clean_exit(output);
+    stops_then_ends_in_front(output, line_editor);
 }
 
 // A job brought to the foreground while it solves (no signal tells it so)
