@@ -380,6 +380,8 @@ std::string without_carriage_returns(const std::string& text) {
     return plain;
 }
 
+bool under_emulator() { return emulator[0] != nullptr; }
+
 bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
 bool same_mode(const termios& a, const termios& b) {

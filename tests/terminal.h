@@ -99,5 +99,8 @@ std::string without_carriage_returns(const std::string& text);
 
 bool same_mode(const termios& a, const termios& b);
 
+// Whether the programs run under an emulator (a cross build under qemu-user).
+bool under_emulator();
+
 // Whether a wait status says the program exited with `code`.
 bool exited_with(int status, int code);

@@ -108,6 +108,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileWaiting, ::testing::ValuesIn(ending
 // Signals that come close together, while a handler for the first one may
 // still be running: the process ends by the first, in the mode it found.
 TEST(KeyProbe, EndsInTheModeFoundWhenSignalsComeCloseTogether) {
+    // This is about when the kernel delivers signals. qemu-user queues and
+    // delivers them itself, and now and then (about once in a thousand
+    // trials, under load) ends the guest by SIGINT before its handler has
+    // run to the end, whatever the handler does.
+    if (under_emulator()) GTEST_SKIP() << "signal delivery under an emulator is the emulator's own";
     struct Burst {
         const char* name;
         std::vector<int> signals;
