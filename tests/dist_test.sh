@@ -9,6 +9,7 @@
 #   - the unpacked source tarball builds and passes its tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tests/program_checks.sh
 version=$(sed -n 's/^project(towers VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 dist=$PWD/dist
 scratch=$(mktemp -d)
@@ -21,15 +22,12 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-# towertime with no terminal to wait on ends after its report; towerview's
-# first frame is there at once.
 check_programs() {
     local where=$1 towertime=$2 towerview=$3 last first
-    last=$(setsid -w "$towertime" </dev/null | tail -n 1)
-    [[ $last == "Dauer 64 Sch.:"*yk ]] && pass "$where: towertime runs" || fail "$where: towertime ended with: $last"
-    first=$("$towerview" | head -n 10 | tail -n 2 || true)
-    [[ $first == *"tops         7             -1             -1"*"steps: 0      start: 0" ]] &&
-        pass "$where: towerview runs" || fail "$where: towerview began with: $first"
+    last=$(towertime_ends_with_report setsid -w "$towertime") && pass "$where: towertime runs" ||
+        fail "$where: towertime ended with: $last"
+    first=$(towerview_begins_with_first_frame "$towerview") && pass "$where: towerview runs" ||
+        fail "$where: towerview began with: $first"
 }
 
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) && pass "SHA256SUMS" || fail "SHA256SUMS does not match"

@@ -7,6 +7,7 @@
 # A cross build's programs run under EMULATOR (qemu-user and its arguments).
 set -euo pipefail
 here=$(dirname "$0")
+. "$here/program_checks.sh"
 build=$1
 detached=$2
 emulator=("${@:3}")
@@ -36,14 +37,9 @@ for program in towertime towerview; do
     esac
 done
 
-# The installed towertime, with no terminal to wait on, runs to its report's last line.
-last=$(${emulator[@]+"${emulator[@]}"} "$detached" ${emulator[@]+"${emulator[@]}"} "$prefix/bin/towertime" </dev/null | tail -n 1)
-[[ $last == "Dauer 64 Sch.:"*yk ]] || fail "installed towertime ended with: $last"
-
-# The installed towerview draws its first frame at once; once head has its
-# lines, the next print ends the program by SIGPIPE.
-first=$(${emulator[@]+"${emulator[@]}"} "$prefix/bin/towerview" | head -n 10 | tail -n 2 || true)
-[[ $first == *"tops         7             -1             -1"*"steps: 0      start: 0" ]] ||
+last=$(towertime_ends_with_report ${emulator[@]+"${emulator[@]}"} "$detached" ${emulator[@]+"${emulator[@]}"} \
+    "$prefix/bin/towertime") || fail "installed towertime ended with: $last"
+first=$(towerview_begins_with_first_frame ${emulator[@]+"${emulator[@]}"} "$prefix/bin/towerview") ||
     fail "installed towerview began with: $first"
 
 if ((failures)); then
