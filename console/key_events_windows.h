@@ -12,7 +12,7 @@ inline constexpr int key_skipped = -3;
 
 // What a key takes more than one event for.
 struct KeyEvents {
-    wchar_t high_surrogate = 0;  // the first half of a surrogate pair, waiting for its second
+    bool after_high_surrogate = false;  // the first half of a surrogate pair came, its second is due
 };
 
 // The code of a key press, with the same values as on POSIX (see KeyCode):

@@ -94,13 +94,10 @@ bool is_low_surrogate(std::uint16_t unit) { return unit >= 0xdc00 && unit <= 0xd
 
 // A character typed: one UTF-16 unit, or the second half of a pair.
 int character_key(KeyEvents& keys, std::uint16_t unit) {
-    const bool had_high_surrogate = keys.high_surrogate != 0;
-    keys.high_surrogate = 0;
-    if (is_high_surrogate(unit)) {
-        keys.high_surrogate = static_cast<wchar_t>(unit);
-        return key_skipped;
-    }
-    if (is_low_surrogate(unit)) return had_high_surrogate ? key_wide_char : key_other;
+    const bool after_high_surrogate = keys.after_high_surrogate;
+    keys.after_high_surrogate = is_high_surrogate(unit);
+    if (keys.after_high_surrogate) return key_skipped;
+    if (is_low_surrogate(unit)) return after_high_surrogate ? key_wide_char : key_other;
     return unit <= 255 ? static_cast<int>(unit) : static_cast<int>(key_wide_char);
 }
 
