@@ -270,8 +270,8 @@ int open_terminal() {
 bool terminal_in_use() {
     if (terminal_fd >= 0) return true;
     const int fd = open_terminal();
-    termios mode;
     if (fd < 0) return false;
+    termios mode;
     if (tcgetattr(fd, &mode) != 0) {
         close(fd);
         return false;
