@@ -235,21 +235,22 @@ void put_back_user_mode() {
     let_handlers_in(before);
 }
 
-void guard_terminal_mode() {
-    sigemptyset(&guarded);
-    for (const int number : ending_signals) sigaddset(&guarded, number);
+// Every signal we handle, with its handler.
+template <typename Each>
+void for_each_guarded_signal(Each each) {
+    for (const int number : ending_signals) each(number, end_in_user_mode);
 #ifdef SIGRTMIN
-    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaddset(&guarded, number);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) each(number, end_in_user_mode);
 #endif
-    for (const int number : stopping_signals) sigaddset(&guarded, number);
-    sigaddset(&guarded, SIGCONT);
+    for (const int number : stopping_signals) each(number, stop_in_user_mode);
+    each(SIGCONT, continue_in_mode);
+}
 
-    for (const int number : ending_signals) install(number, end_in_user_mode);
-#ifdef SIGRTMIN
-    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) install(number, end_in_user_mode);
-#endif
-    for (const int number : stopping_signals) install(number, stop_in_user_mode);
-    install(SIGCONT, continue_in_mode);
+void guard_terminal_mode() {
+    // Each handler blocks all of them: the set is whole before the first is installed.
+    sigemptyset(&guarded);
+    for_each_guarded_signal([](int number, void (*)(int)) { sigaddset(&guarded, number); });
+    for_each_guarded_signal(install);
     std::atexit(put_back_user_mode);
 }
 
