@@ -281,6 +281,9 @@ TEST_F(Towertime, StoppedWhileWaitingRestoresTheModeAndWaitsOnWhenContinued) {
 // and the shell keeps its own mode; at the wait the job stops, as background
 // readers do, and `fg` with a key ends it.
 TEST_F(Towertime, SuspendedAndSentToTheBackgroundLeavesTheShellItsMode) {
+    // Ctrl+Z makes the terminal itself drop the output still on its way to
+    // the screen, unless told not to: every byte is to arrive here.
+    mode.c_lflag |= NOFLSH;
     terminal = start_on_terminal(TOWERTIME_PATH, mode, {.job_control = true, .shell_mode = &line_editor});
     std::string output = read_until(terminal, "steps: 0\r\n");
     type(terminal, "\x1a");
