@@ -36,6 +36,8 @@ inline const std::vector<SharedKey> shared_keys = {
     {"Tab", 9, "\t", windows::vk_tab, 0, u"\t"},
     {"ShiftTab", key_back_tab, "\x1b[Z", windows::vk_tab, windows::shift, u"\t"},
     {"CtrlSpace", 0, std::string(1, '\0'), windows::vk_space, windows::left_ctrl, u""},
+    // Ctrl+@, which Wine records as Ctrl+Shift+2 with no character.
+    {"CtrlAt", 0, std::string(1, '\0'), '2', windows::shift | windows::left_ctrl, u""},
     {"Escape", 27, "\x1b", windows::vk_escape, 0, u"\x1b"},
     {"Up", key_up, "\x1b[A", windows::vk_up, windows::enhanced, u""},
     {"CtrlRight", key_right, "\x1b[1;5C", windows::vk_right, windows::enhanced | windows::left_ctrl, u""},

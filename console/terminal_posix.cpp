@@ -1,20 +1,30 @@
-// The console on POSIX systems: the system time, and keys read from the
-// process's terminal.
+// The console on POSIX systems: keys read from the process's terminal.
 //
-// Once a program first uses the terminal, it keeps it open until it exits.
-// It sets its mode only while it is in front, and remembers the mode it
-// found there. Every way out puts that mode back, unless another program
-// has set one since: a normal exit, a signal that ends the process, and a
-// stop (Ctrl+Z, or a background job touching the terminal). When the
-// process continues in front, or is brought there while it runs, it sets
-// its mode again.
+// The terminal is shared: with the shell, with the other programs of the
+// job (`towertime | less`), and with whatever job is in front while we run
+// in the background. Any of them may set its mode, save ours as the one to
+// put back, or put back a mode it saved long ago. So the program never
+// trusts what it did last; one step, sync_terminal, looks at the terminal
+// each time and decides from what it shows:
+//
+// - Every mode we set is made from a base, a mode we found there: keys held
+//   or raw. A mode on the terminal made from a base we know is ours, even
+//   when another program wrote it back; any other mode is foreign.
+// - Only while our process group is in front, we set what we want: our mode
+//   made from the base of the mode there, or with a foreign mode there, made
+//   from that mode, which becomes the newest base. To give the terminal
+//   back, we put back the base of our mode, and leave a foreign mode be.
+//
+// Every way out gives the terminal back: a normal exit, a signal that ends
+// the process, and a stop. When the process continues, when it prints and
+// before each read of the key wait, it takes the terminal up again.
 #include <fcntl.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -24,36 +34,14 @@
 #include "console/key_decoder.h"
 #include "console/platform.h"
 
-std::uint64_t system_time_ticks() {
-    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<Ticks>(since_epoch).count());
-}
-
 namespace {
 
 // ---------------------------------------------------------------------------
 // Terminal modes
-//
-// The terminal is shared: with the shell, with the other programs of a
-// pipeline, and with whatever job is in front while we run in the
-// background. So we set a mode only while our process group is in front,
-// and put back the mode we found only over a mode of our own: if another
-// program has set its mode since, that one stays.
 
-// The modes the program can want, each made from the mode found.
-enum Mode : int { user_mode, held_mode, raw_mode };
-
-volatile std::sig_atomic_t terminal_fd = -1;
-// What the program wants while it is in front.
-volatile std::sig_atomic_t wanted = user_mode;
-// Whether the terminal is in the mode we last set, as far as we know.
-volatile std::sig_atomic_t ours = 0;
-// The mode the terminal had when we took it, and the mode as the terminal
-// reported it once we had set ours. The handlers change them as well as the
-// main code, so the main code changes them with the handlers held off.
-termios found_mode;
-termios last_set;
+// What the program wants of the terminal: to leave it in the user's mode,
+// to hold keys, or raw input for the key wait.
+enum Mode : int { user_mode, held_mode, raw_mode, mode_count };
 
 // Keys are kept exactly as typed until the wait reads them: no echo, no line
 // editing (which would swallow BackSpace or Ctrl+U), no translation of CR.
@@ -76,15 +64,35 @@ termios raw(termios mode) {
     return mode;
 }
 
-// Everything below is safe in a signal handler.
-
-termios made_from_found(Mode mode) {
+termios made_from(const termios& base, Mode mode) {
     switch (mode) {
-        case held_mode: return with_keys_held(found_mode);
-        case raw_mode: return raw(found_mode);
-        default: return found_mode;
+        case held_mode: return with_keys_held(base);
+        case raw_mode: return raw(base);
+        default: return base;
     }
 }
+
+// The handlers read and write all of the state below, so the main code
+// changes it only with the handlers held off (sync_terminal_to), and
+// everything from here to the signal handlers is safe in a handler: plain
+// copies and comparisons, and no calls but tcgetattr, tcsetattr, tcgetpgrp
+// and getpgrp, which are async-signal-safe.
+
+volatile std::sig_atomic_t terminal_fd = -1;
+volatile std::sig_atomic_t wanted = user_mode;
+
+// A mode found on the terminal, and the modes we made from it as the
+// terminal keeps them (a terminal may not keep every flag): made[user_mode]
+// is the base itself.
+struct Base {
+    termios made[mode_count];
+};
+
+// Newest first. A few are enough: each program of a job that sets a mode
+// over ours adds one, and the oldest is the user's own.
+constexpr int kept_bases = 4;
+Base bases[kept_bases];
+int base_count = 0;
 
 bool same_mode(const termios& a, const termios& b) {
     if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag)
@@ -95,12 +103,26 @@ bool same_mode(const termios& a, const termios& b) {
     return true;
 }
 
-// A background process may not set the mode: it belongs to the job in front.
-bool in_front() { return tcgetpgrp(terminal_fd) == getpgrp(); }
+// The newest base that `mode` was made from, or -1 for a foreign mode. The
+// newest wins: keys held made from the user's mode and made from another
+// program's keys-held mode are the same bytes.
+int base_of(const termios& mode) {
+    for (int i = 0; i < base_count; ++i) {
+        if (same_mode(mode, bases[i].made[held_mode]) || same_mode(mode, bases[i].made[raw_mode])) return i;
+    }
+    return -1;
+}
 
-bool still_ours() {
-    termios now;
-    return ours && tcgetattr(terminal_fd, &now) == 0 && same_mode(now, last_set);
+// `found` becomes the newest base (moved up, if it is one already); with
+// all places taken, the oldest is forgotten.
+void remember_base(const termios& found) {
+    int from = base_count < kept_bases ? base_count : kept_bases - 1;
+    for (int i = 0; i < base_count; ++i) {
+        if (same_mode(found, bases[i].made[user_mode])) from = i;
+    }
+    if (from == base_count) ++base_count;
+    for (int i = from; i > 0; --i) bases[i] = bases[i - 1];
+    for (int mode = 0; mode < mode_count; ++mode) bases[0].made[mode] = made_from(found, static_cast<Mode>(mode));
 }
 
 void write_mode(const termios& mode) {
@@ -109,42 +131,34 @@ void write_mode(const termios& mode) {
     }
 }
 
-// Sets `mode` made from the mode found, and remembers it as the terminal
-// took it (a terminal may not keep every flag).
-void set_ours(Mode mode) {
-    write_mode(made_from_found(mode));
-    ours = tcgetattr(terminal_fd, &last_set) == 0;
-}
+// A background process may not set the mode: it belongs to the job in front.
+bool in_front() { return tcgetpgrp(terminal_fd) == getpgrp(); }
 
-// Sets the mode wanted, if we are in front. Over a mode of our own it is
-// made from the mode found before; otherwise the mode there now is the one
-// to put back later.
-void take_terminal() {
-    if (terminal_fd < 0 || wanted == user_mode || !in_front()) return;
-    if (!still_ours() && tcgetattr(terminal_fd, &found_mode) != 0) return;
-    set_ours(static_cast<Mode>(wanted));
-}
-
-// From one mode of ours to another, or back to the mode found; a mode that
-// another program has set since stays as it is.
-void switch_terminal(Mode mode) {
-    if (terminal_fd < 0) return;
-    if (in_front() && still_ours()) {
-        if (mode == user_mode) {
-            write_mode(found_mode);
-            ours = 0;
-        } else {
-            set_ours(mode);
-        }
-    } else {
-        ours = 0;
+// The one step: looks at the terminal and, in front, brings it to `mode`.
+// Doing it again changes nothing.
+void sync_terminal(Mode mode) {
+    termios now;
+    if (terminal_fd < 0 || tcgetattr(terminal_fd, &now) != 0 || !in_front()) return;
+    int base = base_of(now);
+    if (mode == user_mode) {
+        if (base >= 0) write_mode(bases[base].made[user_mode]);
+        return;
     }
+    if (base < 0) {
+        remember_base(now);
+        base = 0;
+    }
+    if (same_mode(now, bases[base].made[mode])) return;
+    write_mode(bases[base].made[mode]);
+    termios kept;
+    if (tcgetattr(terminal_fd, &kept) == 0) bases[base].made[mode] = kept;
 }
 
 // ---------------------------------------------------------------------------
 // Signals
 
-// Those whose default action ends the process; SIGKILL cannot be caught.
+// Those whose default action ends the process. SIGKILL cannot be caught:
+// it leaves the terminal as it is.
 constexpr int ending_signals[] = {
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
     SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
@@ -159,21 +173,13 @@ constexpr int ending_signals[] = {
 #endif
 };
 
-// Those whose default action stops the process.
+// Those whose default action stops the process; SIGSTOP cannot be caught.
 constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // All the signals we handle. Each handler runs with all of them blocked, so
 // that no other one can come in between; the main code blocks them while it
-// changes the mode.
+// syncs the terminal.
 sigset_t guarded;
-
-sigset_t hold_off_handlers() {
-    sigset_t before;
-    sigprocmask(SIG_BLOCK, &guarded, &before);
-    return before;
-}
-
-void let_handlers_in(const sigset_t& before) { sigprocmask(SIG_SETMASK, &before, nullptr); }
 
 // Takes the signal's default action: the signal is blocked while its
 // handler runs, so it waits until it is let through here.
@@ -192,26 +198,28 @@ void act_by_default(int number) {
 
 void install(int number, void (*handler)(int));
 
-extern "C" void end_in_user_mode(int number) {
+// Gives the terminal back and ends the process. Nothing sets a mode after
+// it: `wanted` stays the user's, and no other handler can run before the end.
+void end_in_user_mode(int number) {
     wanted = user_mode;
-    switch_terminal(user_mode);
+    sync_terminal(user_mode);
     act_by_default(number);
 }
 
-extern "C" void stop_in_user_mode(int number) {
+void stop_in_user_mode(int number) {
     const int saved_errno = errno;
-    switch_terminal(user_mode);
+    sync_terminal(user_mode);
     act_by_default(number);
     // Continued, or the stop was discarded (a process group without a
     // parent in the session, which no one could continue, is not stopped).
     install(number, stop_in_user_mode);
-    take_terminal();
+    sync_terminal(static_cast<Mode>(wanted));
     errno = saved_errno;
 }
 
-extern "C" void continue_in_mode(int) {
+void continue_in_mode(int) {
     const int saved_errno = errno;
-    take_terminal();
+    sync_terminal(static_cast<Mode>(wanted));
     errno = saved_errno;
 }
 
@@ -228,13 +236,6 @@ void install(int number, void (*handler)(int)) {
     sigaction(number, &action, nullptr);
 }
 
-void put_back_user_mode() {
-    const sigset_t before = hold_off_handlers();
-    wanted = user_mode;
-    switch_terminal(user_mode);
-    let_handlers_in(before);
-}
-
 // Every signal we handle, with its handler.
 template <typename Each>
 void for_each_guarded_signal(Each each) {
@@ -246,12 +247,24 @@ void for_each_guarded_signal(Each each) {
     each(SIGCONT, continue_in_mode);
 }
 
+// From the main code: wants `mode` from now on, and syncs the terminal to
+// it, with the handlers held off.
+void sync_terminal_to(Mode mode) {
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &guarded, &before);
+    wanted = mode;
+    sync_terminal(mode);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void give_terminal_back() { sync_terminal_to(user_mode); }
+
 void guard_terminal_mode() {
     // Each handler blocks all of them: the set is whole before the first is installed.
     sigemptyset(&guarded);
     for_each_guarded_signal([](int number, void (*)(int)) { sigaddset(&guarded, number); });
     for_each_guarded_signal(install);
-    std::atexit(put_back_user_mode);
+    std::atexit(give_terminal_back);
 }
 
 // ---------------------------------------------------------------------------
@@ -259,9 +272,10 @@ void guard_terminal_mode() {
 
 // The terminal itself, so that a redirected standard input does not answer.
 // It is kept clear of descriptors 0 to 2: should standard output be closed,
-// the terminal must not take its place.
+// the terminal must not take its place. Reads never block (see read_byte);
+// the flag is on our own open file, no other program's.
 int open_terminal() {
-    const int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 || fd > STDERR_FILENO) return fd;
     const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     close(fd);
@@ -282,20 +296,12 @@ bool terminal_in_use() {
     return true;
 }
 
-// Wants `mode` from now on, and sets it if we are in front.
-void want(Mode mode) {
-    const sigset_t before = hold_off_handlers();
-    wanted = mode;
-    take_terminal();
-    let_handlers_in(before);
-}
-
-// Back from the raw mode of the wait to `mode`, over our own mode only.
-void want_back(Mode mode) {
-    const sigset_t before = hold_off_handlers();
-    wanted = mode;
-    switch_terminal(mode);
-    let_handlers_in(before);
+// A program at the other end of a pipe may use the terminal too, as a pager
+// does: a mode of ours that it found at its start would be the one it puts
+// back when it quits, after we have gone.
+bool output_to_pipe() {
+    struct stat output {};
+    return fstat(STDOUT_FILENO, &output) == 0 && (S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode));
 }
 
 // ---------------------------------------------------------------------------
@@ -305,77 +311,74 @@ void want_back(Mode mode) {
 // arrives this long after an ESC, the Escape key itself was pressed.
 constexpr int burst_gap_ms = 50;
 constexpr int wait_forever = -1;
+// How often the wait looks at the terminal's mode while no byte comes.
+constexpr int look_again_ms = 50;
 
 // read_byte's results besides a byte value 0..255.
 constexpr int no_byte = -1;  // nothing arrived within the gap
 constexpr int read_failed = -2;
 
 // select, not poll: poll does not work on terminals everywhere (macOS).
-// Returns 1 when a byte is there, 0 when none came in time, -1 on failure.
-int wait_for_input(int fd, int timeout_ms) {
-    if (fd >= FD_SETSIZE) return -1;
-    for (;;) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(fd, &readable);
-        timeval timeout{};
-        timeout.tv_sec = timeout_ms / 1000;
-        timeout.tv_usec = (timeout_ms % 1000) * 1000;
-        const int ready = select(fd + 1, &readable, nullptr, nullptr, &timeout);
-        if (ready >= 0) return ready > 0 ? 1 : 0;
-        if (errno != EINTR) return -1;
-    }
+// Returns false on failure.
+bool wait_for_input(int fd, int timeout_ms) {
+    if (fd >= FD_SETSIZE) return false;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    timeval timeout{};
+    timeout.tv_sec = timeout_ms / 1000;
+    timeout.tv_usec = (timeout_ms % 1000) * 1000;
+    return select(fd + 1, &readable, nullptr, nullptr, &timeout) >= 0 || errno == EINTR;
 }
 
-int read_byte(int fd, int timeout_ms) {
-    for (;;) {
-        if (timeout_ms != wait_forever) {
-            const int ready = wait_for_input(fd, timeout_ms);
-            if (ready == 0) return no_byte;
-            if (ready < 0) return read_failed;
-        }
+// The next byte, in raw mode. Another program of the job (a pager) may put
+// back a mode of its own at any time, so the mode is synced before every
+// attempt, and no read blocks: a blocking read would go on in whatever mode
+// the terminal has by then, and could take a byte that select announced
+// and that the pager took first. In the background the read stops the
+// process (SIGTTIN), as background readers are stopped.
+int read_byte(int timeout_ms) {
+    for (int waited = 0;; waited += look_again_ms) {
+        sync_terminal_to(raw_mode);
         unsigned char byte = 0;
-        const ssize_t got = read(fd, &byte, 1);
+        const ssize_t got = read(terminal_fd, &byte, 1);
         if (got == 1) return byte;
-        if (got < 0 && errno == EINTR) continue;
-        return read_failed;  // end of input (the terminal hung up) or an error
+        // End of input (the terminal hung up) or an error.
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return read_failed;
+        if (timeout_ms != wait_forever && waited >= timeout_ms) return no_byte;
+        if (!wait_for_input(terminal_fd, look_again_ms)) return read_failed;
     }
 }
 
 // Reads the bytes of one key, and no more: what follows stays for the shell.
-int read_key(int fd) {
+int read_key() {
     KeyDecoder decoder;
-    int byte = read_byte(fd, wait_forever);
+    int byte = read_byte(wait_forever);
     if (byte < 0) return key_none;
     for (;;) {
         const int key = key_decoder_feed(decoder, static_cast<std::uint8_t>(byte));
         if (key != key_pending) return key;
-        byte = read_byte(fd, burst_gap_ms);
+        byte = read_byte(burst_gap_ms);
         if (byte < 0) return key_decoder_gap(decoder);
     }
 }
 
 }  // namespace
 
-int write_error_number(int error) { return error; }
-
 void hold_keys() {
-    // Started in the background, we take the terminal up once we are in front.
-    if (terminal_in_use()) want(held_mode);
+    if (!output_to_pipe() && terminal_in_use()) sync_terminal_to(held_mode);
 }
 
 void take_up_held_keys() {
     // A job brought to the foreground while it runs gets no signal for it.
-    if (terminal_fd >= 0 && wanted != user_mode && !ours) want(static_cast<Mode>(wanted));
+    if (terminal_fd >= 0 && wanted != user_mode) sync_terminal_to(static_cast<Mode>(wanted));
 }
 
 int wait_key() {
     if (!terminal_in_use()) return key_none;
-    const Mode before = static_cast<Mode>(wanted);
-    // Not TCSAFLUSH: keys typed before the wait must stay pending. In the
-    // background, the first read stops us until we are in front.
-    want(raw_mode);
-    const int key = read_key(terminal_fd);
-    want_back(before);
+    const auto before = static_cast<Mode>(wanted);
+    // Nothing is flushed: keys typed before the wait count.
+    const int key = read_key();
+    sync_terminal_to(before);
     return key;
 }
