@@ -46,9 +46,9 @@ bool readable_within(int fd, int timeout_ms) {
     return select(fd + 1, &readable, nullptr, nullptr, timeout_ms < 0 ? nullptr : &timeout) > 0;
 }
 
-void sleep_a_millisecond() {
-    const timespec millisecond{0, 1'000'000};
-    nanosleep(&millisecond, nullptr);
+void sleep_ms(int ms) {
+    const timespec span{ms / 1000, (ms % 1000) * 1'000'000L};
+    nanosleep(&span, nullptr);
 }
 
 // Appends what output arrives within `timeout_ms` (-1: no limit); false when
@@ -171,15 +171,86 @@ namespace {
 
 }  // namespace
 
-Terminal start_on_terminal(Command command, const termios& mode, Redirects redirects) {
-    Terminal terminal;
+namespace {
+
+// A new terminal of 50 rows and 100 columns in `mode`, both its sides.
+bool open_terminal(Terminal& terminal, const termios& mode) {
     winsize size{};
     size.ws_row = 50;
     size.ws_col = 100;
-    if (openpty(&terminal.master, &terminal.slave, nullptr, &mode, &size) != 0) {
-        ADD_FAILURE() << "openpty: " << std::strerror(errno);
-        return terminal;
+    if (openpty(&terminal.master, &terminal.slave, nullptr, &mode, &size) == 0) return true;
+    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    return false;
+}
+
+// The parent of a pipeline, as a shell without job control runs one: both
+// programs in its own process group, which is in front. It reports each
+// end on `report`, and exits when both have ended.
+[[noreturn]] void run_pipeline(Command first, const Pipeline& second, int report) {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(127);
+    pid_t programs[2] = {-1, -1};
+    for (int which = 0; which < 2; ++which) {
+        programs[which] = fork_to_exec();
+        if (programs[which] != 0) continue;
+        close(report);
+        dup2(ends[1 - which], which == 0 ? STDOUT_FILENO : STDIN_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        sleep_ms(which == 0 ? second.first_delay_ms : second.second_delay_ms);
+        exec_or_die(which == 0 ? first : Command(second.path, second.argument));
     }
+    close(ends[0]);
+    close(ends[1]);
+    for (int running = 2; running > 0; --running) {
+        Ended ended;
+        const pid_t pid = waitpid(-1, &ended.status, 0);
+        if (pid < 0) _exit(127);
+        ended.which = pid == programs[0] ? 0 : 1;
+        if (write(report, &ended, sizeof ended) != sizeof ended) _exit(127);
+    }
+    _exit(0);
+}
+
+}  // namespace
+
+Terminal start_pipeline_on_terminal(Command command, const Pipeline& pipeline, const termios& mode) {
+    Terminal terminal;
+    if (!open_terminal(terminal, mode)) return terminal;
+    int report[2] = {-1, -1};
+    if (pipe(report) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    terminal.child = fork_to_exec();
+    if (terminal.child == 0) {
+        setsid();
+        ioctl(terminal.slave, TIOCSCTTY, 0);
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(terminal.slave, fd);
+        dup2(report[1], STDERR_FILENO + 1);
+        close_from(STDERR_FILENO + 2);
+        run_pipeline(command, pipeline, STDERR_FILENO + 1);
+    }
+    close(report[1]);
+    terminal.program = terminal.child;
+    terminal.job_events = report[0];
+    terminal.output = terminal.master;
+    return terminal;
+}
+
+Ended next_end(Terminal& terminal, std::string& output) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    Ended ended;
+    while (!readable_within(terminal.job_events, 10)) {
+        // What the programs show must flow, or they could wait for us as we wait for them.
+        while (read_some(terminal.output, output, 0)) {
+        }
+        if (std::chrono::steady_clock::now() > deadline) return {};
+    }
+    if (read(terminal.job_events, &ended, sizeof ended) != sizeof ended) return {};
+    return ended;
+}
+
+Terminal start_on_terminal(Command command, const termios& mode, Redirects redirects) {
+    Terminal terminal;
+    if (!open_terminal(terminal, mode)) return terminal;
     int pipe_ends[2] = {terminal.master, terminal.slave};
     if (redirects.output_to_pipe && pipe(pipe_ends) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
     int job_report[2] = {-1, -1};
@@ -252,7 +323,7 @@ void wait_for_raw_mode(const Terminal& terminal, tcflag_t flags_off) {
             ADD_FAILURE() << "the terminal never went raw";
             return;
         }
-        sleep_a_millisecond();
+        sleep_ms(1);
     }
 }
 
@@ -312,7 +383,7 @@ bool comes_back_to(const Terminal& terminal, const termios& mode) {
     termios now{};
     while (tcgetattr(terminal.slave, &now) == 0 && !same_mode(now, mode)) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        sleep_a_millisecond();
+        sleep_ms(1);
     }
     return same_mode(now, mode);
 }

@@ -15,7 +15,8 @@ struct Terminal {
     int output = -1;  // where the program's standard output is read: the master, or a pipe
     pid_t child = -1;
     pid_t program = -1;     // the program's own process: the child, or the child's child
-    int job_events = -1;    // under job control: a byte comes here each time the program stops
+    int job_events = -1;    // under job control: a byte comes here each time the program stops;
+                            // in a pipeline: an Ended each time one of the programs ends
     int job_commands = -1;  // under job control: what the shell is told to do with the job
 };
 
@@ -37,6 +38,17 @@ struct Redirects {
     const termios* shell_mode = nullptr;
 };
 
+// A second program that reads the first's standard output, as in
+// `towertime | less`: both in one process group in front of the terminal,
+// each started that many milliseconds after the job, under a parent that
+// reports each one's end (next_end) and ends when both have.
+struct Pipeline {
+    const char* path;
+    const char* argument = nullptr;
+    int first_delay_ms = 0;
+    int second_delay_ms = 0;
+};
+
 // A program to start, with at most one argument (as `wine.sh program.exe`).
 struct Command {
     Command(const char* path, const char* argument = nullptr) : path(path), argument(argument) {}
@@ -46,6 +58,19 @@ struct Command {
 
 // Starts the command on a new terminal whose mode is `mode`.
 Terminal start_on_terminal(Command command, const termios& mode, Redirects redirects = {});
+
+// Starts `command | pipeline.path` on a new terminal whose mode is `mode`.
+Terminal start_pipeline_on_terminal(Command command, const Pipeline& pipeline, const termios& mode);
+
+// Which program of a pipeline ended, and how.
+struct Ended {
+    int which = -1;  // 0: the first, 1: the second; -1: neither ended
+    int status = 0;  // its wait status
+};
+
+// Waits for the next program of a pipeline to end (a minute at most),
+// reading what shows on the terminal meanwhile into `output`.
+Ended next_end(Terminal& terminal, std::string& output);
 
 // The mode of a fresh terminal: line input, echo, signal keys.
 termios default_terminal_mode();

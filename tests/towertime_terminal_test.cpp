@@ -234,6 +234,20 @@ TEST_F(Towertime, HandsTheReportToAPipeBeforeWaiting) {
     expect_clean_exit(run_and_press("k", {.output_to_pipe = true}));
 }
 
+// A pager at the other end of the pipe may save the terminal's mode as it
+// starts, to put it back when it quits: it must find the user's, so keys
+// are not held during the solve. The wait still reads its key raw.
+TEST_F(Towertime, LeavesTheModeAloneDuringTheSolveWhenOutputGoesToAPipe) {
+    terminal = start_on_terminal(TOWERTIME_PATH, mode, {.output_to_pipe = true});
+    std::string output = read_until(terminal, "steps: 1000000\n");
+    EXPECT_TRUE(terminal_mode_is(mode));
+    output = read_whole_report(terminal, output);
+    wait_for_raw_mode(terminal);
+    type(terminal, "k");
+    status = wait_for_exit(terminal, output);
+    expect_clean_exit(output);
+}
+
 // Ctrl+C still interrupts the solve, and the terminal is left as it was.
 TEST_F(Towertime, CtrlCDuringTheSolveEndsItWithTheModeRestored) {
     terminal = start_on_terminal(TOWERTIME_PATH, mode);

@@ -1,0 +1,154 @@
+// towertime's key wait on a terminal that other programs of its job use
+// too: a pager reading its output (`towertime | less`), or another towertime.
+// Whatever the order and timing, once every program of the job has ended
+// the terminal is in the mode it had before the job.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/terminal.h"
+
+namespace {
+
+constexpr int first = 0;   // the waiting program, whose output goes into the pipe
+constexpr int second = 1;  // the pager
+
+bool mode_is(const Terminal& terminal, const termios& expected) {
+    termios now{};
+    return tcgetattr(terminal.slave, &now) == 0 && same_mode(now, expected);
+}
+
+// Ended at its key (or by SIGPIPE, when the pager quit before the last
+// line): the two ways a waiting program may end here.
+bool ended_well(const Ended& ended) {
+    return exited_with(ended.status, 0) || (WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGPIPE);
+}
+
+struct Outcome {
+    bool waiter_took_q = false;  // the q meant for the pager ended the wait instead
+};
+
+// Types q for the pager, after `q_after_ms` (-1: once the first program
+// waits), then a key for whichever program is left. The pager's end leaves
+// the wait to end at one key, with no Enter.
+Outcome quit_pager_then_press_a_key(Terminal& terminal, int q_after_ms) {
+    Outcome outcome;
+    std::string shown;
+    if (q_after_ms < 0)
+        wait_for_raw_mode(terminal, ISIG);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(q_after_ms));
+    type(terminal, "q");
+    const Ended ended = next_end(terminal, shown);
+    EXPECT_NE(ended.which, -1) << "neither program ended at q";
+    outcome.waiter_took_q = ended.which == first;
+    if (ended.which == second) {
+        EXPECT_TRUE(exited_with(ended.status, 0)) << "pager: status " << ended.status;
+        type(terminal, "k");
+        const Ended waiter = next_end(terminal, shown);
+        EXPECT_EQ(waiter.which, first) << "one key did not end the wait";
+        EXPECT_TRUE(ended_well(waiter)) << "status " << waiter.status;
+    } else if (ended.which == first) {
+        EXPECT_TRUE(ended_well(ended)) << "status " << ended.status;
+        type(terminal, "q");
+        EXPECT_EQ(next_end(terminal, shown).which, second) << "the pager did not end at its q";
+    }
+    wait_for_exit(terminal, shown);
+    return outcome;
+}
+
+struct Tally {
+    int failures = 0;  // trials that left another mode
+    int taken_by_waiter = 0;
+};
+
+// A pager started up to 300 ms before or after the program, and its q
+// typed at any time from the start to well after the wait has begun.
+Tally run_pager_trials(unsigned seed, int trials) {
+    const termios mode = default_terminal_mode();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delay(0, 300);
+    std::uniform_int_distribution<int> q_after(0, 500);
+    Tally tally;
+    for (int trial = 0; trial < trials && !::testing::Test::HasFailure(); ++trial) {
+        Pipeline pager{PAGER_PATH};
+        (trial % 2 == 0 ? pager.first_delay_ms : pager.second_delay_ms) = delay(random);
+        const int q_after_ms = q_after(random);
+        Terminal terminal = start_pipeline_on_terminal({KEY_PROBE_PATH, "solve"}, pager, mode);
+        tally.taken_by_waiter += quit_pager_then_press_a_key(terminal, q_after_ms).waiter_took_q ? 1 : 0;
+        tally.failures += mode_is(terminal, mode) ? 0 : 1;
+        close_terminal(terminal);
+    }
+    return tally;
+}
+
+TEST(SharedTerminal, APagerAndTheWaitLeaveTheModeFoundAtAnyTiming) {
+    // Mostly waiting, so several jobs at once on terminals of their own; an
+    // emulator runs them one by one, and fewer.
+    const int lanes = under_emulator() ? 1 : 4;
+    const int trials_per_lane = under_emulator() ? 20 : 60;
+    std::vector<Tally> tallies(static_cast<std::size_t>(lanes));
+    std::vector<std::thread> running;
+    for (int lane = 0; lane < lanes; ++lane) {
+        running.emplace_back([&tallies, lane, trials_per_lane] {
+            tallies[static_cast<std::size_t>(lane)] =
+                run_pager_trials(20261215u + static_cast<unsigned>(lane), trials_per_lane);
+        });
+    }
+    Tally all;
+    for (int lane = 0; lane < lanes; ++lane) {
+        running[static_cast<std::size_t>(lane)].join();
+        all.failures += tallies[static_cast<std::size_t>(lane)].failures;
+        all.taken_by_waiter += tallies[static_cast<std::size_t>(lane)].taken_by_waiter;
+    }
+    const int trials = lanes * trials_per_lane;
+    EXPECT_EQ(all.failures, 0) << all.failures << " of " << trials << " trials left another mode";
+    // Not a fault either way, only what happened.
+    std::printf("the wait took the pager's q in %d of %d trials\n", all.taken_by_waiter, trials);
+}
+
+// The real less, where it is installed, quit after towertime's report.
+TEST(SharedTerminal, TowertimeIntoLessLeavesTheModeFound) {
+    if (access("/usr/bin/less", X_OK) != 0) GTEST_SKIP() << "less is not installed";
+    setenv("TERM", "xterm", 1);
+    unsetenv("LESS");
+    unsetenv("LESSOPEN");
+    unsetenv("LESSCLOSE");
+    const termios mode = default_terminal_mode();
+    for (int run = 0; run < 3; ++run) {
+        Terminal terminal = start_pipeline_on_terminal(TOWERTIME_PATH, {"/usr/bin/less"}, mode);
+        quit_pager_then_press_a_key(terminal, -1);
+        EXPECT_TRUE(mode_is(terminal, mode)) << "run " << run;
+        close_terminal(terminal);
+    }
+}
+
+// `towertime | towertime`: each ends at a key of its own. The first may
+// also end by SIGPIPE, when the second has gone before its last line.
+TEST(SharedTerminal, TwoWaitingProgramsEndAtTwoKeysAndLeaveTheModeFound) {
+    const termios mode = default_terminal_mode();
+    Terminal terminal = start_pipeline_on_terminal(TOWERTIME_PATH, {TOWERTIME_PATH}, mode);
+    std::string shown = read_until(terminal, "yk", 7);
+    wait_for_raw_mode(terminal);
+    for (int key = 0; key < 2; ++key) {
+        type(terminal, "k");
+        const Ended ended = next_end(terminal, shown);
+        EXPECT_TRUE(ended.which == second ? exited_with(ended.status, 0) : ended_well(ended))
+            << "program " << ended.which << ": status " << ended.status;
+    }
+    wait_for_exit(terminal, shown);
+    EXPECT_TRUE(mode_is(terminal, mode));
+    close_terminal(terminal);
+}
+
+}  // namespace
