@@ -46,7 +46,9 @@ enum KeyCode : int {
 // For a program that will wait for a key: from now until the process ends,
 // keys typed on the console are kept for wait_key, neither echoed nor
 // edited, so that every key counts and none shows up in the output. Signal
-// keys such as Ctrl+C still work until the wait. A job in the background
+// keys such as Ctrl+C still work until the wait. Not when standard output
+// is a pipe: the program at its other end (a pager) may use the console
+// too, and would take our mode for the user's. A job in the background
 // leaves the console to the job in front, and holds keys once it is in
 // front itself. The console's mode is put back when the process exits and
 // when a signal ends or stops it, unless another program has set its own
@@ -55,10 +57,11 @@ void hold_keys();
 
 // Waits for one key press on the process's console (not standard input) and
 // returns its code. Keys typed before the call count. While it waits the
-// console is in raw mode (no echo, no line editing, Ctrl+C is just a key);
-// the mode it found is back before it returns, and the user's own mode when
-// a signal ends the process meanwhile. Returns key_none at once when there
-// is no console.
+// console is in raw mode (no echo, no line editing, Ctrl+C is just a key),
+// set again whenever another program of the job (a pager) puts back a mode
+// of its own; the mode it found is back before it returns, and the user's
+// own mode when a signal ends the process meanwhile. Returns key_none at
+// once when there is no console.
 int wait_key();
 
 // Formatted printing, like std::fprintf, that hands the text on before it

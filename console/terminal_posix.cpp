@@ -22,6 +22,7 @@
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -318,17 +319,29 @@ constexpr int look_again_ms = 50;
 constexpr int no_byte = -1;  // nothing arrived within the gap
 constexpr int read_failed = -2;
 
+// A program blocked in a read of the terminal (a pager) takes a byte the
+// moment it arrives. We read only this long after select has announced
+// one, so that the pager's keys go to the pager.
+constexpr int leave_to_blocked_reader_ms = 10;
+
 // select, not poll: poll does not work on terminals everywhere (macOS).
-// Returns false on failure.
-bool wait_for_input(int fd, int timeout_ms) {
-    if (fd >= FD_SETSIZE) return false;
+// Returns 1 when a byte has come, 0 when none came in time, -1 on failure.
+int wait_for_input(int fd, int timeout_ms) {
+    if (fd >= FD_SETSIZE) return -1;
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(fd, &readable);
     timeval timeout{};
     timeout.tv_sec = timeout_ms / 1000;
     timeout.tv_usec = (timeout_ms % 1000) * 1000;
-    return select(fd + 1, &readable, nullptr, nullptr, &timeout) >= 0 || errno == EINTR;
+    const int ready = select(fd + 1, &readable, nullptr, nullptr, &timeout);
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    return ready > 0 ? 1 : 0;
+}
+
+void pause_ms(int ms) {
+    const timespec span{0, ms * 1'000'000L};
+    nanosleep(&span, nullptr);
 }
 
 // The next byte, in raw mode. Another program of the job (a pager) may put
@@ -346,7 +359,9 @@ int read_byte(int timeout_ms) {
         // End of input (the terminal hung up) or an error.
         if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return read_failed;
         if (timeout_ms != wait_forever && waited >= timeout_ms) return no_byte;
-        if (!wait_for_input(terminal_fd, look_again_ms)) return read_failed;
+        const int ready = wait_for_input(terminal_fd, look_again_ms);
+        if (ready < 0) return read_failed;
+        if (ready > 0) pause_ms(leave_to_blocked_reader_ms);
     }
 }
 

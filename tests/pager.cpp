@@ -1,7 +1,8 @@
 // A pager's use of the terminal, as less and more make it: it saves the
 // terminal's mode as it starts, sets its own (keys one by one, no echo),
-// reads keys from the terminal until q, and puts the saved mode back as it
-// quits. What comes in on standard input it leaves unread.
+// shows "(pager)" as its screen, reads keys from the terminal until q, and
+// puts the saved mode back as it quits. What comes in on standard input it
+// leaves unread.
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@ int main() {
     own.c_cc[VMIN] = 1;
     own.c_cc[VTIME] = 0;
     tcsetattr(tty, TCSANOW, &own);
+    if (write(STDOUT_FILENO, "(pager)\n", 8) != 8) return 1;
     char key = 0;
     while (read(tty, &key, 1) == 1 && key != 'q') {
     }

@@ -38,12 +38,13 @@ struct Outcome {
     bool waiter_took_q = false;  // the q meant for the pager ended the wait instead
 };
 
-// Types q for the pager, after `q_after_ms` (-1: once the first program
-// waits), then a key for whichever program is left. The pager's end leaves
-// the wait to end at one key, with no Enter.
-Outcome quit_pager_then_press_a_key(Terminal& terminal, int q_after_ms) {
+// Types q for the pager, as a user would once its screen shows (and, with
+// `q_after_ms` -1, once the first program waits, else that much later),
+// then a key for whichever program is left. The pager's end leaves the wait
+// to end at one key, with no Enter.
+Outcome quit_pager_then_press_a_key(Terminal& terminal, const std::string& screen, int q_after_ms) {
     Outcome outcome;
-    std::string shown;
+    std::string shown = read_until(terminal, screen);
     if (q_after_ms < 0)
         wait_for_raw_mode(terminal, ISIG);
     else
@@ -73,19 +74,22 @@ struct Tally {
 };
 
 // A pager started up to 300 ms before or after the program, and its q
-// typed at any time from the start to well after the wait has begun.
+// typed up to 300 ms after its screen shows: before the program's last line
+// or well after its wait has begun.
 Tally run_pager_trials(unsigned seed, int trials) {
     const termios mode = default_terminal_mode();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delay(0, 300);
-    std::uniform_int_distribution<int> q_after(0, 500);
+    std::uniform_int_distribution<int> q_after(0, 300);
     Tally tally;
     for (int trial = 0; trial < trials && !::testing::Test::HasFailure(); ++trial) {
         Pipeline pager{PAGER_PATH};
         (trial % 2 == 0 ? pager.first_delay_ms : pager.second_delay_ms) = delay(random);
         const int q_after_ms = q_after(random);
+        SCOPED_TRACE("waiter after " + std::to_string(pager.first_delay_ms) + " ms, pager after " +
+                     std::to_string(pager.second_delay_ms) + " ms, q after " + std::to_string(q_after_ms) + " ms");
         Terminal terminal = start_pipeline_on_terminal({KEY_PROBE_PATH, "solve"}, pager, mode);
-        tally.taken_by_waiter += quit_pager_then_press_a_key(terminal, q_after_ms).waiter_took_q ? 1 : 0;
+        tally.taken_by_waiter += quit_pager_then_press_a_key(terminal, "(pager)", q_after_ms).waiter_took_q ? 1 : 0;
         tally.failures += mode_is(terminal, mode) ? 0 : 1;
         close_terminal(terminal);
     }
@@ -127,7 +131,8 @@ TEST(SharedTerminal, TowertimeIntoLessLeavesTheModeFound) {
     const termios mode = default_terminal_mode();
     for (int run = 0; run < 3; ++run) {
         Terminal terminal = start_pipeline_on_terminal(TOWERTIME_PATH, {"/usr/bin/less"}, mode);
-        quit_pager_then_press_a_key(terminal, -1);
+        // less shows its prompt, a colon, at the foot of its screen.
+        quit_pager_then_press_a_key(terminal, ":", -1);
         EXPECT_TRUE(mode_is(terminal, mode)) << "run " << run;
         close_terminal(terminal);
     }
