@@ -124,6 +124,8 @@ TEST(SharedTerminal, APagerAndTheWaitLeaveTheModeFoundAtAnyTiming) {
 // The real less, where it is installed, quit after towertime's report.
 TEST(SharedTerminal, TowertimeIntoLessLeavesTheModeFound) {
     if (access("/usr/bin/less", X_OK) != 0) GTEST_SKIP() << "less is not installed";
+    // The harness starts every program through the emulator, and less is this machine's own.
+    if (under_emulator()) GTEST_SKIP() << "less runs on this machine, not under the emulator";
     setenv("TERM", "xterm", 1);
     unsetenv("LESS");
     unsetenv("LESSOPEN");
