@@ -27,15 +27,16 @@ class SharedKeyEvents : public ::testing::TestWithParam<SharedKey> {};
 
 TEST_P(SharedKeyEvents, GiveTheCodeOfEverySystem) {
     const SharedKey& key = GetParam();
-    const std::u16string typed = key.typed.empty() ? std::u16string(1, u'\0') : key.typed;
+    const std::u16string typed = key.windows.typed.empty() ? std::u16string(1, u'\0') : key.windows.typed;
     KeyEvents keys;
     for (std::size_t i = 0; i < typed.size(); ++i) {
-        const int code = key_from_event(keys, record_of(true, key.virtual_key, key.control_state, typed[i]));
+        const int code =
+            key_from_event(keys, record_of(true, key.windows.virtual_key, key.windows.control_state, typed[i]));
         EXPECT_EQ(code, i + 1 < typed.size() ? key_skipped : key.code) << "event " << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SharedKeyEvents, ::testing::ValuesIn(shared_keys),
+INSTANTIATE_TEST_SUITE_P(Keys, SharedKeyEvents, ::testing::ValuesIn(keys_with_windows_events()),
                          [](const ::testing::TestParamInfo<SharedKey>& info) { return std::string(info.param.name); });
 
 struct Event {

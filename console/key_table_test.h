@@ -1,9 +1,12 @@
-// The keys that both systems' tests press, and the one code each key gives
-// on POSIX and on Windows alike: what a terminal sends for it, and the key
-// events a Windows console records for it.
+// The keys the tests press, each with the one code it gives on every system:
+// what a terminal sends for it, which the decoder, the pty tests and the
+// Wine tests type, and the key events a Windows console records for it.
+// Adding a key is one line here.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,42 +15,90 @@
 
 // Windows' values, so that this table needs no <windows.h>.
 namespace windows {
-inline constexpr std::uint32_t shift = 0x0010, left_ctrl = 0x0008, right_alt = 0x0001, enhanced = 0x0100;
+inline constexpr std::uint32_t shift = 0x0010, left_ctrl = 0x0008, left_alt = 0x0002, right_alt = 0x0001,
+                               enhanced = 0x0100;
 inline constexpr std::uint16_t vk_back = 0x08, vk_tab = 0x09, vk_return = 0x0d, vk_escape = 0x1b, vk_space = 0x20,
-                               vk_right = 0x27, vk_up = 0x26, vk_delete = 0x2e, vk_f1 = 0x70, vk_f5 = 0x74,
-                               vk_f12 = 0x7b, vk_oem_7 = 0xde, vk_packet = 0xe7;
+                               vk_page_up = 0x21, vk_page_down = 0x22, vk_end = 0x23, vk_home = 0x24, vk_left = 0x25,
+                               vk_up = 0x26, vk_right = 0x27, vk_down = 0x28, vk_insert = 0x2d, vk_delete = 0x2e,
+                               vk_f1 = 0x70, vk_f2 = 0x71, vk_f5 = 0x74, vk_f12 = 0x7b, vk_f20 = 0x83, vk_oem_5 = 0xdc,
+                               vk_oem_7 = 0xde, vk_packet = 0xe7;
 }  // namespace windows
+
+// The key events of a Windows console for a key: one event per UTF-16 unit
+// that it types, or one event with no character.
+struct WindowsKey {
+    std::uint16_t virtual_key = 0;    // 0: a key that only a terminal sends
+    std::uint32_t control_state = 0;  // Shift, Ctrl and Alt
+    std::u16string typed;
+};
 
 struct SharedKey {
     const char* name;
     int code;
-    std::string terminal_bytes;   // what a terminal sends
-    std::uint16_t virtual_key;    // the Windows key event's virtual key,
-    std::uint32_t control_state;  // its Shift, Ctrl and Alt state,
-    std::u16string typed;         // and what it types: one event per UTF-16 unit (none: one event, no character)
+    std::string terminal_bytes;
+    WindowsKey windows;
+    // Wine on a terminal turns the bytes into the same key. Wine 8 does not
+    // know Alt with a cursor key, the VT and Linux console forms of Home and
+    // F1 to F5, F13 and up; and it keeps Ctrl+\ as the quit signal.
+    bool under_wine;
 };
 
 inline const std::vector<SharedKey> shared_keys = {
-    {"Letter", 'x', "x", 'X', 0, u"x"},
-    {"Enter", 13, "\r", windows::vk_return, 0, u"\r"},
-    {"CtrlC", 3, "\x03", 'C', windows::left_ctrl, u"\x03"},
-    {"CtrlH", 8, "\x08", 'H', windows::left_ctrl, u"\x08"},
-    {"Backspace", 127, "\x7f", windows::vk_back, 0, u"\x08"},
-    {"Tab", 9, "\t", windows::vk_tab, 0, u"\t"},
-    {"ShiftTab", key_back_tab, "\x1b[Z", windows::vk_tab, windows::shift, u"\t"},
-    {"CtrlSpace", 0, std::string(1, '\0'), windows::vk_space, windows::left_ctrl, u""},
+    {"Letter", 'x', "x", {'X', 0, u"x"}, true},
+    {"Enter", 13, "\r", {windows::vk_return, 0, u"\r"}, true},
+    {"CtrlC", 3, "\x03", {'C', windows::left_ctrl, u"\x03"}, true},
+    {"CtrlH", 8, "\x08", {'H', windows::left_ctrl, u"\x08"}, true},
+    {"CtrlS", 0x13, "\x13", {'S', windows::left_ctrl, u"\x13"}, true},
+    {"CtrlBackslash", 0x1c, "\x1c", {windows::vk_oem_5, windows::left_ctrl, u"\x1c"}, false},
+    {"Backspace", 127, "\x7f", {windows::vk_back, 0, u"\x08"}, true},
+    {"Tab", 9, "\t", {windows::vk_tab, 0, u"\t"}, true},
+    {"ShiftTab", key_back_tab, "\x1b[Z", {windows::vk_tab, windows::shift, u"\t"}, true},
+    {"CtrlSpace", 0, std::string(1, '\0'), {windows::vk_space, windows::left_ctrl, u""}, true},
     // Ctrl+@, which Wine records as Ctrl+Shift+2 with no character.
-    {"CtrlAt", 0, std::string(1, '\0'), '2', windows::shift | windows::left_ctrl, u""},
-    {"Escape", 27, "\x1b", windows::vk_escape, 0, u"\x1b"},
-    {"Up", key_up, "\x1b[A", windows::vk_up, windows::enhanced, u""},
-    {"CtrlRight", key_right, "\x1b[1;5C", windows::vk_right, windows::enhanced | windows::left_ctrl, u""},
-    {"Delete", key_delete, "\x1b[3~", windows::vk_delete, windows::enhanced, u""},
-    {"F1", key_f1, "\x1bOP", windows::vk_f1, 0, u""},
-    {"F5", key_f1 + 4, "\x1b[15~", windows::vk_f5, 0, u""},
-    {"ShiftF12", key_f1 + 11, "\x1b[24;2~", windows::vk_f12, windows::shift, u""},
-    {"Umlaut", 0xe4, "\xc3\xa4", windows::vk_oem_7, 0, u"\u00e4"},
-    {"Euro", key_wide_char, "\xe2\x82\xac", 'E', windows::right_alt | windows::left_ctrl, u"\u20ac"},
-    {"Emoji", key_wide_char, "\xf0\x9f\x98\x80", windows::vk_packet, 0, u"\U0001F600"},
+    {"CtrlAt", 0, std::string(1, '\0'), {'2', windows::shift | windows::left_ctrl, u""}, true},
+    {"Escape", 27, "\x1b", {windows::vk_escape, 0, u"\x1b"}, true},
+    {"Up", key_up, "\x1b[A", {windows::vk_up, windows::enhanced, u""}, true},
+    {"Down", key_down, "\x1b[B", {windows::vk_down, windows::enhanced, u""}, true},
+    {"Left", key_left, "\x1b[D", {windows::vk_left, windows::enhanced, u""}, true},
+    {"CtrlRight", key_right, "\x1b[1;5C", {windows::vk_right, windows::enhanced | windows::left_ctrl, u""}, true},
+    {"AltUp", key_up, "\x1b\x1b[A", {windows::vk_up, windows::enhanced | windows::left_alt, u""}, false},
+    {"Home", key_home, "\x1b[H", {windows::vk_home, windows::enhanced, u""}, true},
+    {"HomeVt", key_home, "\x1b[1~", {windows::vk_home, windows::enhanced, u""}, false},
+    {"EndSs3", key_end, "\x1bOF", {windows::vk_end, windows::enhanced, u""}, true},
+    {"Insert", key_insert, "\x1b[2~", {windows::vk_insert, windows::enhanced, u""}, true},
+    {"Delete", key_delete, "\x1b[3~", {windows::vk_delete, windows::enhanced, u""}, true},
+    {"PageUp", key_page_up, "\x1b[5~", {windows::vk_page_up, windows::enhanced, u""}, true},
+    {"PageDown", key_page_down, "\x1b[6~", {windows::vk_page_down, windows::enhanced, u""}, true},
+    {"F1", key_f1, "\x1bOP", {windows::vk_f1, 0, u""}, true},
+    {"ShiftF2Ss3", key_f1 + 1, "\x1bO2Q", {windows::vk_f2, windows::shift, u""}, false},
+    {"LinuxConsoleF2", key_f1 + 1, "\x1b[[B", {windows::vk_f2, 0, u""}, false},
+    {"F5", key_f1 + 4, "\x1b[15~", {windows::vk_f5, 0, u""}, true},
+    {"ShiftF12", key_f1 + 11, "\x1b[24;2~", {windows::vk_f12, windows::shift, u""}, true},
+    {"F20", key_f20, "\x1b[34~", {windows::vk_f20, 0, u""}, false},
+    {"AltX", 'x', "\x1bx", {'X', windows::left_alt, u"x"}, true},
+    {"Umlaut", 0xe4, "\xc3\xa4", {windows::vk_oem_7, 0, u"\u00e4"}, true},
+    {"AltUmlaut", 0xe4, "\x1b\xc3\xa4", {windows::vk_oem_7, windows::left_alt, u"\u00e4"}, true},
+    // A terminal that sends Latin-1: a lead byte with nothing after it.
+    {"Latin1Umlaut", 0xe4, "\xe4", {}, false},
+    {"Euro", key_wide_char, "\xe2\x82\xac", {'E', windows::right_alt | windows::left_ctrl, u"\u20ac"}, true},
+    {"Emoji", key_wide_char, "\xf0\x9f\x98\x80", {windows::vk_packet, 0, u"\U0001F600"}, true},
 };
+
+template <typename Keep>
+std::vector<SharedKey> shared_keys_where(Keep keep) {
+    std::vector<SharedKey> keys;
+    std::copy_if(shared_keys.begin(), shared_keys.end(), std::back_inserter(keys), keep);
+    return keys;
+}
+
+// The keys that a Windows console records as events.
+inline std::vector<SharedKey> keys_with_windows_events() {
+    return shared_keys_where([](const SharedKey& key) { return key.windows.virtual_key != 0; });
+}
+
+// The keys that Wine on a terminal turns the bytes of into the same key.
+inline std::vector<SharedKey> keys_under_wine() {
+    return shared_keys_where([](const SharedKey& key) { return key.under_wine; });
+}
 
 inline std::ostream& operator<<(std::ostream& out, const SharedKey& key) { return out << key.name; }
