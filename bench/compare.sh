@@ -15,6 +15,11 @@
 set -euo pipefail
 build=${1:-build}
 pairs=${2:-21}
+# Fewer pairs give no median worth quoting against a host that changes phase.
+if ((pairs < 21)); then
+    echo "compare.sh: at least 21 pairs, not $pairs" >&2
+    exit 2
+fi
 
 peers=(bench/towertime_specialised bench/towertime_recursive bench/towertime_transcribed)
 names=(specialised recursive transcribed)

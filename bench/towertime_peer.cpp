@@ -13,7 +13,7 @@ int main() {
     print(stdout, "Ende!\n");
     const std::int32_t t1 = clock_ms();
     const double seconds = elapsed_seconds(t0, t1);
-    print_result(stdout, tower.steps, seconds);
+    print_result(stdout, benchmark_disks, tower.steps, seconds);
     print_report(stdout, seconds);
     return 0;
 }

@@ -26,8 +26,12 @@ set(CPACK_PACKAGE_NAME towers)
 set(CPACK_PACKAGE_VENDOR "towers maintainers")
 set(CPACK_PACKAGE_CONTACT "towers maintainers <maintainers@users.noreply.c-seed-1424fc93.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tower of Hanoi benchmark and text animation")
-set(CPACK_PACKAGE_DESCRIPTION
-  "towertime solves a 26-disk Tower of Hanoi with an iterative move rule, times it and estimates how long towers of 8 to 64 disks would take. towerview animates an 8-disk tower as text, one move every half second.")
+# The one description of both packages: Debian's puts the summary first and
+# this after it, indented, with " ." for the empty line; the RPM's is this.
+set(CPACK_PACKAGE_DESCRIPTION "towertime solves a 26-disk Tower of Hanoi with an iterative move rule,
+times it and estimates how long towers of 8 to 64 disks would take.
+
+towerview animates an 8-disk tower as text, one move every half second.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # The plain install's uncompressed pages stay out: the package has its own.
@@ -44,11 +48,6 @@ if(TOWERS_DEB_DEPENDS)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-# CPack puts the summary first, then this, indented, with " ." for an empty line.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "towertime solves a 26-disk Tower of Hanoi with an iterative move rule,
-times it and estimates how long towers of 8 to 64 disks would take.
-
-towerview animates an 8-disk tower as text, one move every half second.")
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_RELEASE 1)

@@ -89,10 +89,6 @@ int utf8_byte(KeyDecoder& decoder, std::uint8_t byte) {
     return decoder.value <= 255 ? decoder.value : key_wide_char;
 }
 
-}  // namespace
-
-namespace {
-
 int decode_byte(KeyDecoder& decoder, std::uint8_t byte) {
     switch (decoder.state) {
         case KeyDecoder::start: return first_byte(decoder, byte);

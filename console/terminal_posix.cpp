@@ -34,6 +34,7 @@
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/platform.h"
+#include "console/terminal_mode_posix.h"
 
 namespace {
 
@@ -94,15 +95,6 @@ struct Base {
 constexpr int kept_bases = 4;
 Base bases[kept_bases];
 int base_count = 0;
-
-bool same_mode(const termios& a, const termios& b) {
-    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag)
-        return false;
-    for (std::size_t i = 0; i < NCCS; ++i) {
-        if (a.c_cc[i] != b.c_cc[i]) return false;
-    }
-    return true;
-}
 
 // The newest base that `mode` was made from, or -1 for a foreign mode. The
 // newest wins: keys held made from the user's mode and made from another
@@ -218,7 +210,7 @@ void stop_in_user_mode(int number) {
     errno = saved_errno;
 }
 
-void continue_in_mode(int) {
+void continue_in_mode(int /*number*/) {
     const int saved_errno = errno;
     sync_terminal(static_cast<Mode>(wanted));
     errno = saved_errno;
@@ -333,7 +325,7 @@ int wait_for_input(int fd, int timeout_ms) {
     FD_SET(fd, &readable);
     timeval timeout{};
     timeout.tv_sec = timeout_ms / 1000;
-    timeout.tv_usec = (timeout_ms % 1000) * 1000;
+    timeout.tv_usec = static_cast<suseconds_t>(timeout_ms % 1000) * 1000;
     const int ready = select(fd + 1, &readable, nullptr, nullptr, &timeout);
     if (ready < 0) return errno == EINTR ? 0 : -1;
     return ready > 0 ? 1 : 0;

@@ -10,17 +10,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tests/program_checks.sh
-version=$(sed -n 's/^project(towers VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+version=$(packaging/version.sh)
 dist=$PWD/dist
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
+. tests/shell_checks.sh
 
 check_programs() {
     local where=$1 towertime=$2 towerview=$3 last first
@@ -85,8 +80,4 @@ else
     fail "the source tarball does not build or pass its tests"
 fi
 
-if ((failures)); then
-    echo "$failures failed"
-    exit 1
-fi
-echo "dist: all checks passed"
+all_checks_passed "dist"

@@ -15,11 +15,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$here/shell_checks.sh"
 
 for program in towertime towerview; do
     [ -x "$prefix/bin/$program" ] || fail "no bin/$program"
@@ -42,8 +38,4 @@ last=$(towertime_ends_with_report ${emulator[@]+"${emulator[@]}"} "$detached" ${
 first=$(towerview_begins_with_first_frame ${emulator[@]+"${emulator[@]}"} "$prefix/bin/towerview") ||
     fail "installed towerview began with: $first"
 
-if ((failures)); then
-    echo "$failures failed"
-    exit 1
-fi
-echo "installed programs and manual pages: all checks passed"
+all_checks_passed "installed programs and manual pages"

@@ -23,11 +23,6 @@ namespace {
 constexpr int first = 0;   // the waiting program, whose output goes into the pipe
 constexpr int second = 1;  // the pager
 
-bool mode_is(const Terminal& terminal, const termios& expected) {
-    termios now{};
-    return tcgetattr(terminal.slave, &now) == 0 && same_mode(now, expected);
-}
-
 // Ended at its key (or by SIGPIPE, when the pager quit before the last
 // line): the two ways a waiting program may end here.
 bool ended_well(const Ended& ended) {
@@ -90,7 +85,7 @@ Tally run_pager_trials(unsigned seed, int trials) {
                      std::to_string(pager.second_delay_ms) + " ms, q after " + std::to_string(q_after_ms) + " ms");
         Terminal terminal = start_pipeline_on_terminal({KEY_PROBE_PATH, "solve"}, pager, mode);
         tally.taken_by_waiter += quit_pager_then_press_a_key(terminal, "(pager)", q_after_ms).waiter_took_q ? 1 : 0;
-        tally.failures += mode_is(terminal, mode) ? 0 : 1;
+        tally.failures += terminal_mode_is(terminal, mode) ? 0 : 1;
         close_terminal(terminal);
     }
     return tally;
@@ -99,10 +94,11 @@ Tally run_pager_trials(unsigned seed, int trials) {
 TEST(SharedTerminal, APagerAndTheWaitLeaveTheModeFoundAtAnyTiming) {
     // Mostly waiting, so several jobs at once on terminals of their own; an
     // emulator runs them one by one, and fewer.
-    const int lanes = under_emulator() ? 1 : 4;
-    const int trials_per_lane = under_emulator() ? 20 : 60;
+    const int lanes = under_emulator() ? 1 : 8;
+    const int trials_per_lane = under_emulator() ? 20 : 30;
     std::vector<Tally> tallies(static_cast<std::size_t>(lanes));
     std::vector<std::thread> running;
+    running.reserve(tallies.size());
     for (int lane = 0; lane < lanes; ++lane) {
         running.emplace_back([&tallies, lane, trials_per_lane] {
             tallies[static_cast<std::size_t>(lane)] =
@@ -132,10 +128,10 @@ TEST(SharedTerminal, TowertimeIntoLessLeavesTheModeFound) {
     unsetenv("LESSCLOSE");
     const termios mode = default_terminal_mode();
     for (int run = 0; run < 3; ++run) {
-        Terminal terminal = start_pipeline_on_terminal(TOWERTIME_PATH, {"/usr/bin/less"}, mode);
+        Terminal terminal = start_pipeline_on_terminal(QUICK_TOWERTIME_PATH, {"/usr/bin/less"}, mode);
         // less shows its prompt, a colon, at the foot of its screen.
         quit_pager_then_press_a_key(terminal, ":", -1);
-        EXPECT_TRUE(mode_is(terminal, mode)) << "run " << run;
+        EXPECT_TRUE(terminal_mode_is(terminal, mode)) << "run " << run;
         close_terminal(terminal);
     }
 }
@@ -144,7 +140,7 @@ TEST(SharedTerminal, TowertimeIntoLessLeavesTheModeFound) {
 // also end by SIGPIPE, when the second has gone before its last line.
 TEST(SharedTerminal, TwoWaitingProgramsEndAtTwoKeysAndLeaveTheModeFound) {
     const termios mode = default_terminal_mode();
-    Terminal terminal = start_pipeline_on_terminal(TOWERTIME_PATH, {TOWERTIME_PATH}, mode);
+    Terminal terminal = start_pipeline_on_terminal(QUICK_TOWERTIME_PATH, {QUICK_TOWERTIME_PATH}, mode);
     std::string shown = read_until(terminal, "yk", 7);
     wait_for_raw_mode(terminal);
     for (int key = 0; key < 2; ++key) {
@@ -154,7 +150,7 @@ TEST(SharedTerminal, TwoWaitingProgramsEndAtTwoKeysAndLeaveTheModeFound) {
             << "program " << ended.which << ": status " << ended.status;
     }
     wait_for_exit(terminal, shown);
-    EXPECT_TRUE(mode_is(terminal, mode));
+    EXPECT_TRUE(terminal_mode_is(terminal, mode));
     close_terminal(terminal);
 }
 

@@ -42,7 +42,7 @@ bool readable_within(int fd, int timeout_ms) {
     FD_SET(fd, &readable);
     timeval timeout{};
     timeout.tv_sec = timeout_ms / 1000;
-    timeout.tv_usec = (timeout_ms % 1000) * 1000;
+    timeout.tv_usec = static_cast<suseconds_t>(timeout_ms % 1000) * 1000;
     return select(fd + 1, &readable, nullptr, nullptr, timeout_ms < 0 ? nullptr : &timeout) > 0;
 }
 
@@ -235,7 +235,7 @@ Terminal start_pipeline_on_terminal(Command command, const Pipeline& pipeline, c
     return terminal;
 }
 
-Ended next_end(Terminal& terminal, std::string& output) {
+Ended next_end(const Terminal& terminal, std::string& output) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     Ended ended;
     while (!readable_within(terminal.job_events, 10)) {
@@ -302,7 +302,7 @@ int occurrences(const std::string& text, const std::string& marker) {
 
 }  // namespace
 
-std::string read_until(Terminal& terminal, const std::string& marker, int times, std::string so_far) {
+std::string read_until(const Terminal& terminal, const std::string& marker, int times, std::string so_far) {
     std::string output = std::move(so_far);
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (occurrences(output, marker) < times) {
@@ -388,6 +388,11 @@ bool comes_back_to(const Terminal& terminal, const termios& mode) {
     return same_mode(now, mode);
 }
 
+bool terminal_mode_is(const Terminal& terminal, const termios& mode) {
+    termios now{};
+    return tcgetattr(terminal.slave, &now) == 0 && same_mode(now, mode);
+}
+
 std::string unread_input(const Terminal& terminal) {
     // In line mode a partial line cannot be read, so look in raw mode, without waiting.
     termios saved{};
@@ -442,6 +447,17 @@ int run_without_terminal(Command command, std::string& output) {
     return status;
 }
 
+std::string temporary_file(const std::string& content) {
+    char path[] = "/tmp/towers-test-XXXXXX";
+    const int file = mkstemp(path);
+    const bool written =
+        file >= 0 && write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    if (file >= 0) close(file);
+    if (written) return path;
+    ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
+    return {};
+}
+
 std::string without_carriage_returns(const std::string& text) {
     std::string plain;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -454,8 +470,3 @@ std::string without_carriage_returns(const std::string& text) {
 bool under_emulator() { return emulator[0] != nullptr; }
 
 bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
-
-bool same_mode(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}

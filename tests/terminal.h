@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "console/terminal_mode_posix.h"
+
 struct Terminal {
     int master = -1;  // what the user types goes in here, what shows comes out
     int slave = -1;
@@ -70,7 +72,7 @@ struct Ended {
 
 // Waits for the next program of a pipeline to end (a minute at most),
 // reading what shows on the terminal meanwhile into `output`.
-Ended next_end(Terminal& terminal, std::string& output);
+Ended next_end(const Terminal& terminal, std::string& output);
 
 // The mode of a fresh terminal: line input, echo, signal keys.
 termios default_terminal_mode();
@@ -78,7 +80,7 @@ termios default_terminal_mode();
 // Reads the program's output on after `so_far` until `marker` has come
 // `times` times in all; returns all of it (a test failure, with what came,
 // after a minute without).
-std::string read_until(Terminal& terminal, const std::string& marker, int times = 1, std::string so_far = {});
+std::string read_until(const Terminal& terminal, const std::string& marker, int times = 1, std::string so_far = {});
 
 // Waits until the program has put the terminal into raw input: until all of
 // `flags_off` are off. Line input alone goes off earlier in towertime, at
@@ -110,6 +112,9 @@ void continue_in_background(const Terminal& terminal);
 // it back a moment after the fact); false if it never is.
 bool comes_back_to(const Terminal& terminal, const termios& mode);
 
+// Whether the terminal's mode is `mode` now.
+bool terminal_mode_is(const Terminal& terminal, const termios& mode);
+
 // Input the program left unread on the terminal.
 std::string unread_input(const Terminal& terminal);
 
@@ -119,10 +124,12 @@ void close_terminal(Terminal& terminal);
 // /dev/null and output into a pipe; returns the wait status.
 int run_without_terminal(Command command, std::string& output);
 
+// A new file under /tmp holding `content`; its path (empty, and a test
+// failure, when it cannot be made).
+std::string temporary_file(const std::string& content);
+
 // Output as the program wrote it: the terminal turns each "\n" into "\r\n".
 std::string without_carriage_returns(const std::string& text);
-
-bool same_mode(const termios& a, const termios& b);
 
 // Whether the programs run under an emulator (a cross build under qemu-user).
 bool under_emulator();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/key_table_test.h"
 #include "tests/terminal.h"
 #include "tests/text.h"
 #include "tests/towertime_output.h"
@@ -20,7 +21,7 @@
 namespace {
 
 // The report ends with seven lines in thousands of years.
-std::string read_whole_report(Terminal& terminal, std::string so_far = {}) {
+std::string read_whole_report(const Terminal& terminal, std::string so_far = {}) {
     return read_until(terminal, "yk", 7, std::move(so_far));
 }
 
@@ -31,23 +32,14 @@ termios keys_one_by_one(termios mode) {
     return mode;
 }
 
-struct KeyCase {
-    const char* name;
-    std::string keys;
-    int code;
-};
-
-std::ostream& operator<<(std::ostream& out, const KeyCase& key) { return out << key.name; }
-
-// Each key is read whole, unechoed, and the terminal is left as it was.
-class KeyPress : public ::testing::TestWithParam<KeyCase> {};
+class KeyPress : public ::testing::TestWithParam<SharedKey> {};
 
 TEST_P(KeyPress, IsReadWholeAndTheTerminalRestored) {
-    const KeyCase& key = GetParam();
+    const SharedKey& key = GetParam();
     const termios mode = default_terminal_mode();
     Terminal terminal = start_on_terminal(KEY_PROBE_PATH, mode);
     wait_for_raw_mode(terminal);
-    type(terminal, key.keys);
+    type(terminal, key.terminal_bytes);
     std::string output = read_until(terminal, "\n");
     EXPECT_TRUE(exited_with(wait_for_exit(terminal, output), 0));
     EXPECT_EQ(output, std::to_string(key.code) + "\r\n");
@@ -58,17 +50,8 @@ TEST_P(KeyPress, IsReadWholeAndTheTerminalRestored) {
     close_terminal(terminal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyPress,
-    ::testing::Values(KeyCase{"Letter", "x", 'x'}, KeyCase{"Enter", "\r", 13}, KeyCase{"CtrlC", "\x03", 3},
-                      KeyCase{"CtrlBackslash", "\x1c", 0x1c}, KeyCase{"CtrlS", "\x13", 0x13},
-                      KeyCase{"EscapeAlone", "\x1b", 27}, KeyCase{"Up", "\x1b[A", key_up},
-                      KeyCase{"CtrlRight", "\x1b[1;5C", key_right}, KeyCase{"F1", "\x1bOP", key_f1},
-                      KeyCase{"F5", "\x1b[15~", key_f1 + 4}, KeyCase{"ShiftF12", "\x1b[24;2~", key_f1 + 11},
-                      KeyCase{"Delete", "\x1b[3~", key_delete}, KeyCase{"LinuxConsoleF2", "\x1b[[B", key_f1 + 1},
-                      KeyCase{"AltX", "\x1bx", 'x'}, KeyCase{"UmlautA", "\xc3\xa4", 0xe4},
-                      KeyCase{"Euro", "\xe2\x82\xac", key_wide_char}, KeyCase{"Latin1Umlaut", "\xe4", 0xe4}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyPress, ::testing::ValuesIn(shared_keys),
+                         [](const ::testing::TestParamInfo<SharedKey>& info) { return std::string(info.param.name); });
 
 struct EndingSignal {
     const char* name;
@@ -163,13 +146,24 @@ TEST(KeyProbe, TakesARunOfEscapeAsOneOverlongKey) {
     close_terminal(terminal);
 }
 
+// towertime itself, for the tests that compare every byte of a whole run or
+// need a solve long enough to act during it; its quick twin for the rest.
+struct Program {
+    const char* path;
+    std::int32_t disks;
+};
+constexpr Program full_towertime{TOWERTIME_PATH, benchmark_disks};
+constexpr Program quick_towertime{QUICK_TOWERTIME_PATH, quick_tower_disks};
+
 class Towertime : public ::testing::Test {
 protected:
     void TearDown() override { close_terminal(terminal); }
 
+    void start(const Redirects& redirects = {}) { terminal = start_on_terminal(program.path, mode, redirects); }
+
     // Runs towertime to its end with `keys` typed once it waits; returns the output.
-    std::string run_and_press(const std::string& keys, Redirects redirects = {}) {
-        terminal = start_on_terminal(TOWERTIME_PATH, mode, redirects);
+    std::string run_and_press(const std::string& keys, const Redirects& redirects = {}) {
+        start(redirects);
         std::string output = read_whole_report(terminal);
         wait_for_raw_mode(terminal);
         type(terminal, keys);
@@ -180,7 +174,7 @@ protected:
     void expect_clean_exit(const std::string& output) {
         EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
         EXPECT_EQ(terminal.output == terminal.master ? without_carriage_returns(output) : output,
-                  expected_towertime_output(output));
+                  expected_towertime_output(output, program.disks));
         termios after{};
         tcgetattr(terminal.slave, &after);
         EXPECT_TRUE(same_mode(after, mode));
@@ -192,7 +186,7 @@ protected:
     // foreground, it ends at a key, every byte as expected.
     void stops_then_ends_in_front(std::string output, const termios& in_front) {
         ASSERT_TRUE(has_stopped(terminal));
-        EXPECT_TRUE(terminal_mode_is(in_front));
+        EXPECT_TRUE(terminal_mode_is(terminal, in_front));
         bring_to_foreground(terminal);
         wait_for_raw_mode(terminal);
         type(terminal, "k");
@@ -200,33 +194,29 @@ protected:
         expect_clean_exit(output);
     }
 
-    bool terminal_mode_is(const termios& expected) const {
-        termios now{};
-        return tcgetattr(terminal.slave, &now) == 0 && same_mode(now, expected);
-    }
-
     termios mode = default_terminal_mode();
     // A shell's line editor, or a pager: its own mode while it has the terminal.
     termios line_editor = keys_one_by_one(mode);
+    Program program = quick_towertime;
     Terminal terminal;
     int status = -1;
 };
 
-TEST_F(Towertime, PrintsEverythingThenEndsAtAKey) { expect_clean_exit(run_and_press("k")); }
+TEST_F(Towertime, PrintsEverythingThenEndsAtAKey) {
+    program = full_towertime;
+    expect_clean_exit(run_and_press("k"));
+}
 
 TEST_F(Towertime, CtrlCEndsTheWaitWithStatusZero) { expect_clean_exit(run_and_press("\x03")); }
 
 TEST_F(Towertime, ConsumesAWholeFunctionKey) { expect_clean_exit(run_and_press("\x1b[15~")); }
 
 TEST_F(Towertime, ReadsTheTerminalNotARedirectedStandardInput) {
-    char path[] = "/tmp/towertime-stdin-XXXXXX";
-    const int file = mkstemp(path);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(write(file, "q\n", 2), 2);
-    close(file);
+    const std::string path = temporary_file("q\n");
+    ASSERT_FALSE(path.empty());
     // Had it read standard input, it would have ended without taking this key.
-    expect_clean_exit(run_and_press("k", {.stdin_file = path}));
-    unlink(path);
+    expect_clean_exit(run_and_press("k", {.stdin_file = path.c_str()}));
+    unlink(path.c_str());
 }
 
 // The whole report reaches a pipe before the wait: run_and_press reads it first.
@@ -238,9 +228,10 @@ TEST_F(Towertime, HandsTheReportToAPipeBeforeWaiting) {
 // starts, to put it back when it quits: it must find the user's, so keys
 // are not held during the solve. The wait still reads its key raw.
 TEST_F(Towertime, LeavesTheModeAloneDuringTheSolveWhenOutputGoesToAPipe) {
-    terminal = start_on_terminal(TOWERTIME_PATH, mode, {.output_to_pipe = true});
+    program = full_towertime;
+    start({.output_to_pipe = true});
     std::string output = read_until(terminal, "steps: 1000000\n");
-    EXPECT_TRUE(terminal_mode_is(mode));
+    EXPECT_TRUE(terminal_mode_is(terminal, mode));
     output = read_whole_report(terminal, output);
     wait_for_raw_mode(terminal);
     type(terminal, "k");
@@ -250,7 +241,8 @@ TEST_F(Towertime, LeavesTheModeAloneDuringTheSolveWhenOutputGoesToAPipe) {
 
 // Ctrl+C still interrupts the solve, and the terminal is left as it was.
 TEST_F(Towertime, CtrlCDuringTheSolveEndsItWithTheModeRestored) {
-    terminal = start_on_terminal(TOWERTIME_PATH, mode);
+    program = full_towertime;
+    start();
     std::string output = read_until(terminal, "steps: 0\r\n");
     type(terminal, "\x03");
     status = wait_for_exit(terminal, output);
@@ -261,7 +253,7 @@ TEST_F(Towertime, CtrlCDuringTheSolveEndsItWithTheModeRestored) {
 
 // As `towertime | head` when head has gone: SIGPIPE ends it, the usual way.
 TEST_F(Towertime, EndsBySigpipeWhenThePipeHasNoReader) {
-    terminal = start_on_terminal(TOWERTIME_PATH, mode, {.output_to_pipe = true});
+    start({.output_to_pipe = true});
     close(terminal.output);
     terminal.output = terminal.master;
     std::string output;
@@ -272,7 +264,7 @@ TEST_F(Towertime, EndsBySigpipeWhenThePipeHasNoReader) {
 }
 
 TEST_F(Towertime, InterruptedWhileWaitingEndsWithTheModeRestored) {
-    terminal = start_on_terminal(TOWERTIME_PATH, mode);
+    start();
     std::string output = read_whole_report(terminal);
     wait_for_raw_mode(terminal);
     kill(terminal.child, SIGINT);
@@ -284,7 +276,7 @@ TEST_F(Towertime, InterruptedWhileWaitingEndsWithTheModeRestored) {
 // Stopped (Ctrl+Z from a shell, or kill -TSTP), towertime gives the user
 // back the terminal's mode; continued in front, it waits on for its key.
 TEST_F(Towertime, StoppedWhileWaitingRestoresTheModeAndWaitsOnWhenContinued) {
-    terminal = start_on_terminal(TOWERTIME_PATH, mode, {.job_control = true});
+    start({.job_control = true});
     std::string output = read_whole_report(terminal);
     wait_for_raw_mode(terminal);
     kill(terminal.program, SIGTSTP);
@@ -295,14 +287,15 @@ TEST_F(Towertime, StoppedWhileWaitingRestoresTheModeAndWaitsOnWhenContinued) {
 // and the shell keeps its own mode; at the wait the job stops, as background
 // readers do, and `fg` with a key ends it.
 TEST_F(Towertime, SuspendedAndSentToTheBackgroundLeavesTheShellItsMode) {
+    program = full_towertime;
     // Ctrl+Z makes the terminal itself drop the output still on its way to
     // the screen, unless told not to: every byte is to arrive here.
     mode.c_lflag |= NOFLSH;
-    terminal = start_on_terminal(TOWERTIME_PATH, mode, {.job_control = true, .shell_mode = &line_editor});
+    start({.job_control = true, .shell_mode = &line_editor});
     std::string output = read_until(terminal, "steps: 0\r\n");
     type(terminal, "\x1a");
     ASSERT_TRUE(has_stopped(terminal));
-    EXPECT_TRUE(terminal_mode_is(line_editor));
+    EXPECT_TRUE(terminal_mode_is(terminal, line_editor));
     continue_in_background(terminal);
     output = read_whole_report(terminal, output);
     stops_then_ends_in_front(output, line_editor);
@@ -311,17 +304,18 @@ TEST_F(Towertime, SuspendedAndSentToTheBackgroundLeavesTheShellItsMode) {
 // Started with `&` while another program in front sets its own mode: that
 // mode stays through the solve and the report, and the job stops at the wait.
 TEST_F(Towertime, StartedInTheBackgroundLeavesTheModeOfTheProgramInFront) {
-    terminal = start_on_terminal(TOWERTIME_PATH, mode, {.job_control = true, .in_background = true});
+    start({.job_control = true, .in_background = true});
     tcsetattr(terminal.slave, TCSANOW, &line_editor);
     std::string output = read_whole_report(terminal);
-    EXPECT_TRUE(terminal_mode_is(line_editor));
+    EXPECT_TRUE(terminal_mode_is(terminal, line_editor));
     stops_then_ends_in_front(output, line_editor);
 }
 
 // A job brought to the foreground while it solves (no signal tells it so)
 // holds keys from then on: a key typed then is not echoed and ends the wait.
 TEST_F(Towertime, BroughtToTheForegroundDuringTheSolveHoldsKeysFromThen) {
-    terminal = start_on_terminal(TOWERTIME_PATH, mode, {.job_control = true, .in_background = true});
+    program = full_towertime;
+    start({.job_control = true, .in_background = true});
     std::string output = read_until(terminal, "steps: 0\r\n");
     bring_to_foreground(terminal);
     wait_for_raw_mode(terminal, ICANON | ECHO);
@@ -337,15 +331,15 @@ TEST_F(Towertime, BroughtToTheForegroundDuringTheSolveHoldsKeysFromThen) {
 // As `towertime | less` with less setting its own mode during the wait:
 // towertime ends at the key and leaves that mode as it is.
 TEST_F(Towertime, LeavesAModeThatAnotherProgramSetDuringTheWait) {
-    terminal = start_on_terminal(TOWERTIME_PATH, mode);
+    start();
     std::string output = read_whole_report(terminal);
     wait_for_raw_mode(terminal);
     tcsetattr(terminal.slave, TCSANOW, &line_editor);
     type(terminal, "k");
     status = wait_for_exit(terminal, output);
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
-    EXPECT_EQ(without_carriage_returns(output), expected_towertime_output(output));
-    EXPECT_TRUE(terminal_mode_is(line_editor));
+    EXPECT_EQ(without_carriage_returns(output), expected_towertime_output(output, program.disks));
+    EXPECT_TRUE(terminal_mode_is(terminal, line_editor));
 }
 
 struct EarlyKey {
@@ -361,7 +355,8 @@ class KeyTypedDuringTheSolve : public Towertime, public ::testing::WithParamInte
 // mode: not echoed into the output, not taken by line editing, and it ends
 // the wait.
 TEST_P(KeyTypedDuringTheSolve, EndsTheWaitUnechoed) {
-    terminal = start_on_terminal(TOWERTIME_PATH, mode);
+    program = full_towertime;
+    start();
     std::string output = read_until(terminal, "steps: 0\r\n");
     type(terminal, GetParam().keys);
     output = read_until(terminal, "yk", 7, output);

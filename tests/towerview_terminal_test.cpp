@@ -8,13 +8,9 @@
 #include <string>
 
 #include "tests/terminal.h"
-#include "tests/text.h"
+#include "tests/towerview_frames.h"
 
 namespace {
-
-std::string expected_frame(int moves) {
-    return file_text(std::string(TOWERVIEW_TESTDATA) + "/frame_" + std::to_string(moves) + ".txt");
-}
 
 // The text up to and including the `count`th line break (all of it, if it has fewer).
 std::string first_lines(const std::string& text, int count) {

@@ -10,11 +10,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 unzip -q "$zip" -d "$scratch"
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/shell_checks.sh"
 
 files=$(cd "$scratch" && find . -type f | sort | tr '\n' ' ')
 expected="./$name/README.txt ./$name/towertime.exe ./$name/towerview.exe "
@@ -46,8 +42,4 @@ if [ -f "$readme" ]; then
     done
 fi
 
-if ((failures)); then
-    echo "$failures failed"
-    exit 1
-fi
-echo "the Windows zip: all checks passed"
+all_checks_passed "the Windows zip"

@@ -16,11 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$here/shell_checks.sh"
 
 # towertime without a terminal ends after its report; at most five minutes,
 # a prefix to make included.
@@ -44,8 +40,4 @@ runs_towertime env TOWERS_WINEPREFIX="$fresh" || fail "with a dead maker's lock,
 [ ! -e "$fresh.lock" ] || fail "the lock is still there"
 rm -rf "$fresh.lock"
 
-if ((failures)); then
-    echo "$failures failed"
-    exit 1
-fi
-echo "wine.sh: all checks passed"
+all_checks_passed "wine.sh"

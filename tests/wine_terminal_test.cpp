@@ -10,9 +10,11 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/key_table_test.h"
 #include "tests/terminal.h"
 #include "tests/text.h"
 #include "tests/towertime_output.h"
+#include "tests/towerview_frames.h"
 
 namespace {
 
@@ -61,10 +63,8 @@ TEST_F(UnderWine, TowerviewShowsItsFirstFrames) {
     terminal = start_on_terminal({WINE_RUN, program.c_str()}, mode, {.output_to_pipe = true});
     const std::string output = without_carriage_returns(read_until(terminal, "\r\n", 40));
     const std::string frames = output.substr(0, output.find("steps: 2 "));
-    const auto frame = [](int moves) {
-        return file_text(std::string(TOWERVIEW_TESTDATA) + "/frame_" + std::to_string(moves) + ".txt");
-    };
-    EXPECT_EQ(frames.substr(0, frame(0).size() + frame(1).size()), frame(0) + frame(1));
+    const std::string first_two = expected_frame(0) + expected_frame(1);
+    EXPECT_EQ(frames.substr(0, first_two.size()), first_two);
 }
 
 // As `program.exe | head -3` once head has gone: the error says the pipe is
@@ -74,32 +74,23 @@ class ClosedPipeUnderWine : public UnderWine, public ::testing::WithParamInterfa
 TEST_P(ClosedPipeUnderWine, IsReportedAsABrokenPipe) {
     const std::string name = GetParam();
     const std::string program = windows_program((name + "/" + name + ".exe").c_str());
-    char errors[] = "/tmp/towers-stderr-XXXXXX";
-    const int file = mkstemp(errors);
-    ASSERT_GE(file, 0);
-    close(file);
-    terminal = start_on_terminal({WINE_RUN, program.c_str()}, mode, {.output_to_pipe = true, .stderr_file = errors});
+    const std::string errors = temporary_file("");
+    ASSERT_FALSE(errors.empty());
+    terminal =
+        start_on_terminal({WINE_RUN, program.c_str()}, mode, {.output_to_pipe = true, .stderr_file = errors.c_str()});
     close(terminal.output);
     terminal.output = terminal.master;
     std::string output;
     const int status = wait_for_exit(terminal, output);
     EXPECT_TRUE(exited_with(status, 1)) << "status " << status;
     EXPECT_EQ(without_carriage_returns(file_text(errors)), name + ": write error: Broken pipe\n");
-    unlink(errors);
+    unlink(errors.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ClosedPipeUnderWine, ::testing::Values("towertime", "towerview"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-struct KeyCase {
-    const char* name;
-    std::string keys;
-    int code;
-};
-
-std::ostream& operator<<(std::ostream& out, const KeyCase& key) { return out << key.name; }
-
-class KeyUnderWine : public UnderWine, public ::testing::WithParamInterface<KeyCase> {};
+class KeyUnderWine : public UnderWine, public ::testing::WithParamInterface<SharedKey> {};
 
 // The probe prints the code it read: under Wine a program that simply died
 // of Ctrl+C could also end with status 0.
@@ -107,7 +98,7 @@ TEST_P(KeyUnderWine, EndsTheWaitWithTheSameCodeAsOnPosix) {
     const std::string program = windows_program("tests/key_probe.exe");
     terminal = start_on_terminal({WINE_RUN, program.c_str()}, mode, {.output_to_pipe = true});
     wait_for_raw_mode(terminal, ICANON);
-    type(terminal, GetParam().keys);
+    type(terminal, GetParam().terminal_bytes);
     std::string output = read_until(terminal, "\n");
     const int status = wait_for_exit(terminal, output);
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
@@ -115,12 +106,7 @@ TEST_P(KeyUnderWine, EndsTheWaitWithTheSameCodeAsOnPosix) {
     EXPECT_TRUE(comes_back_to(terminal, mode));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyUnderWine,
-                         ::testing::Values(KeyCase{"Letter", "x", 'x'}, KeyCase{"Enter", "\r", 13},
-                                           KeyCase{"Escape", "\x1b", 27}, KeyCase{"F5", "\x1b[15~", key_f1 + 4},
-                                           KeyCase{"CtrlC", "\x03", 3}, KeyCase{"Backspace", "\x7f", 127},
-                                           KeyCase{"ShiftTab", "\x1b[Z", key_back_tab},
-                                           KeyCase{"Emoji", "\xf0\x9f\x98\x80", key_wide_char}),
-                         [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyUnderWine, ::testing::ValuesIn(keys_under_wine()),
+                         [](const ::testing::TestParamInfo<SharedKey>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -38,11 +38,11 @@ TEST_P(WriteError, IsReportedWithStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, WriteError,
                          ::testing::Values(Failing{"TowertimeDiskFull",
-                                                   TOWERTIME_PATH,
+                                                   QUICK_TOWERTIME_PATH,
                                                    {.stdout_file = "/dev/full"},
                                                    "towertime: write error: No space left on device\n"},
                                            Failing{"TowertimeOutputClosed",
-                                                   TOWERTIME_PATH,
+                                                   QUICK_TOWERTIME_PATH,
                                                    {.close_stdout = true},
                                                    "towertime: write error: Bad file descriptor\n"},
                                            Failing{"TowerviewDiskFull",

@@ -9,6 +9,7 @@
 // inline them: the benchmark times 2^26 - 1 of these calls.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 inline constexpr std::int32_t tower_max_capacity = 64;
@@ -109,8 +110,8 @@ inline void step_from(TowerState& tower) {
 }  // namespace tower_detail
 
 inline void tower_init(TowerState& tower, std::int32_t disks, std::int32_t capacity) {
-    const std::int32_t slots = capacity < 0 ? 0 : capacity > tower_max_capacity ? tower_max_capacity : capacity;
-    const std::int32_t count = disks < 0 ? 0 : disks > slots ? slots : disks;
+    const std::int32_t slots = std::clamp(capacity, std::int32_t{0}, tower_max_capacity);
+    const std::int32_t count = std::clamp(disks, std::int32_t{0}, slots);
     // By index, not through references or pointers: a tower whose address
     // is never taken can have its tops, steps and start kept in registers
     // by the compiler (GCC's scalar replacement), the pegs alone in memory.

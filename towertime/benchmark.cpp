@@ -10,9 +10,9 @@ double elapsed_seconds(std::int32_t t0, std::int32_t t1) {
     return static_cast<double>(elapsed) * 0.001;
 }
 
-double run_benchmark(std::FILE* out, ClockFn clock) {
+double run_benchmark(std::FILE* out, ClockFn clock, std::int32_t disks) {
     TowerState tower;
-    tower_init(tower, benchmark_disks, benchmark_slots);
+    tower_init(tower, disks, benchmark_slots);
     const std::int32_t t0 = clock();
     // A pass: the progress test, tower_step, tower_done. The passes between
     // two progress lines run in an inner loop whose condition is the next
@@ -30,10 +30,24 @@ double run_benchmark(std::FILE* out, ClockFn clock) {
     print(out, "Ende!\n");
     const std::int32_t t1 = clock();
     const double seconds = elapsed_seconds(t0, t1);
-    print_result(out, tower.steps, seconds);
+    print_result(out, disks, tower.steps, seconds);
     return seconds;
 }
 
-void print_result(std::FILE* out, std::int32_t steps, double seconds) {
-    print(out, "Scheiben: %i   steps: %i   Dauer: %lf Sekunden\n", benchmark_disks, steps, seconds);
+void print_result(std::FILE* out, std::int32_t disks, std::int32_t steps, double seconds) {
+    print(out, "Scheiben: %i   steps: %i   Dauer: %lf Sekunden\n", disks, steps, seconds);
+}
+
+int run_towertime(std::int32_t disks) {
+    // From the start, so that keys typed during the solve wait for the end
+    // without being echoed into the progress lines.
+    hold_keys();
+    const double seconds = run_benchmark(stdout, clock_ms, disks);
+    print_report(stdout, seconds);
+    if (!output_written(stdout)) {
+        report_write_error("towertime");
+        return 1;
+    }
+    wait_key();
+    return 0;
 }

@@ -13,7 +13,8 @@ inline constexpr std::int32_t view_slots = 10;
 inline constexpr std::int32_t frame_delay_ms = 500;
 
 // The picture of each disk, by disk number, for towers of up to 10 disks:
-// 23 characters centred on the 12th, entry 0 being an empty slot.
+// 23 characters centred on the 12th, entry 0 being an empty slot. Each is
+// kept in a buffer of 29, zero after the picture's last character.
 inline constexpr char disk_pictures[11][29] = {
     "                       ", "          [_]          ", "         [___]         ", "        [_____]        ",
     "       [_______]       ", "      [_________]      ", "     [___________]     ", "    [_____________]    ",

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/text.h"
+#include "tests/towerview_frames.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ TEST(DiskPictures, CentreEachDiskInTwentyThreeColumns) {
     EXPECT_EQ(std::string(disk_pictures[0]), std::string(23, ' '));
     for (int disk = 1; disk <= 10; ++disk) {
         const std::string side(static_cast<std::size_t>(11 - disk), ' ');
-        const std::string picture = side + "[" + std::string(static_cast<std::size_t>(2 * disk - 1), '_') + "]" + side;
+        std::string picture = side;
+        picture.append("[").append(static_cast<std::size_t>(2 * disk - 1), '_').append("]").append(side);
         EXPECT_EQ(std::string(disk_pictures[disk]), picture) << "disk " << disk;
     }
     for (const auto& entry : disk_pictures) {
@@ -36,8 +38,7 @@ TEST_P(Frame, IsDrawnByteForByte) {
     TowerState tower;
     tower_init(tower, view_disks, view_slots);
     for (std::int32_t i = 0; i < moves; ++i) tower_step(tower);
-    const std::string expected =
-        file_text(std::string(TOWERVIEW_TESTDATA) + "/frame_" + std::to_string(moves) + ".txt");
+    const std::string expected = expected_frame(moves);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(printed([&](std::FILE* out) { draw_frame(out, tower); }), expected);
 }
@@ -111,6 +112,8 @@ TEST(PlayFrame, DrawsThenPausesThenMoves) {
         watched_output = out;
         play_frame(out, tower, watching_clock);
     });
+    watched_tower = nullptr;
+    watched_output = nullptr;
     EXPECT_EQ(output, first_frame);
     EXPECT_EQ(printed_at_pause, static_cast<long>(first_frame.size()));
     EXPECT_EQ(steps_at_pause, 0);
