@@ -1,97 +1,134 @@
-# Front door: `make run`, `make view`, `make test`, `make bench`. Builds with
-# CMake into build/, with Ninja when it is installed.
-BUILD ?= build
-SANITIZE_BUILD ?= build-sanitize
-WINDOWS_BUILD ?= build-windows
-LIBCXX_BUILD ?= build-libcxx
-# The CPUs of the cross builds: cmake/$(ARCH).cmake, built in build-$(ARCH).
-CROSS_ARCHES := aarch64 armhf i686 s390x riscv64
+# Front door: short commands over the builds that CMakePresets.json lists,
+# each in a folder of its own (build/ for the preset `release`, build-NAME/
+# for the others). `make test PRESET=clang` runs any preset's tests.
+PRESET ?= release
+# The CPU of `make test-cross`: one of the presets cross-ARCH.
 ARCH ?= aarch64
 WERROR ?= OFF
 PREFIX ?= /usr/local
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 
-NINJA := $(shell command -v ninja 2>/dev/null)
-# A build folder keeps the generator it was first configured with.
-generator = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(NINJA),-G Ninja))
-configure = cmake -S . -B $(1) $(call generator,$(1)) -DCMAKE_BUILD_TYPE=Release -DTOWERS_WERROR=$(WERROR)
+# Ninja when it is installed; a build folder keeps the generator it was first configured with.
+ifneq ($(shell command -v ninja 2>/dev/null),)
+export CMAKE_GENERATOR ?= Ninja
+endif
+
+dir = $(if $(filter release,$(1)),build,build-$(1))
+presets = $(shell cmake --list-presets=$(1) 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p')
+CROSS_ARCHES = $(patsubst cross-%,%,$(filter cross-%,$(call presets,test)))
+
+# A tool the build needs, or which Debian package brings it.
+need = @command -v $(1) >/dev/null 2>&1 || { echo "$(1) is not installed. Install it with: $(2) (Debian, Ubuntu)" >&2; exit 1; }
 # What CMake found missing, said again where it is needed.
-require = @if [ -f $(1)/$(2)-unavailable.txt ]; then cat $(1)/$(2)-unavailable.txt >&2; exit 1; fi
+require = @if [ -f $(call dir,$(1))/$(2)-unavailable.txt ]; then cat $(call dir,$(1))/$(2)-unavailable.txt >&2; exit 1; fi
 
-.PHONY: all build run view test bench install sanitize windows test-windows dist-windows cross test-cross \
-	test-libcxx dist test-dist clean
+configure = cmake --preset $(1) -DTOWERS_WERROR=$(WERROR) $(2)
+compile = $(call configure,$(1),$(2)) && cmake --build --preset $(1)
+run_tests = ctest --preset $(1) -j $(JOBS)
+
+.PHONY: all build run view test bench install sanitize test-libcxx cross test-cross test-cross-all windows \
+	test-windows dist-windows lint fuzz coverage dist test-dist clean
 
 all: build
 
 build:
-	$(call configure,$(BUILD))
-	cmake --build $(BUILD)
+	$(call compile,$(PRESET))
 
 run: build
-	./$(BUILD)/towertime/towertime
+	./$(call dir,$(PRESET))/towertime/towertime
 
 view: build
-	./$(BUILD)/towerview/towerview
+	./$(call dir,$(PRESET))/towerview/towerview
 
 test: build
-	$(call require,$(BUILD),tests)
-	cd $(BUILD) && ctest --output-on-failure
+	$(call require,$(PRESET),tests)
+	$(call run_tests,$(PRESET))
 
 # ns per move and whole solves (Google Benchmark), then towertime's printed
-# seconds against the line-by-line baseline's, alternating runs.
-bench: build
-	$(call require,$(BUILD),bench)
-	./$(BUILD)/bench/tower_bench --benchmark_enable_random_interleaving=true
-	bench/compare.sh $(BUILD) 21
+# seconds against three peers', alternating runs (bench/compare.sh).
+bench:
+	$(call compile,release)
+	$(call require,release,bench)
+	./build/bench/tower_bench --benchmark_enable_random_interleaving=true
+	bench/compare.sh build 21
 
 # The two programs into $(PREFIX)/bin, their manual pages into $(PREFIX)/share/man/man1.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(call dir,$(PRESET)) --prefix $(PREFIX)
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	$(call configure,$(SANITIZE_BUILD)) -DTOWERS_SANITIZE=ON
-	cmake --build $(SANITIZE_BUILD)
-	$(call require,$(SANITIZE_BUILD),tests)
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure
-
-# Windows: both programs cross-compiled with MinGW-w64, tested under Wine.
-windows:
-	$(call configure,$(WINDOWS_BUILD)) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
-	cmake --build $(WINDOWS_BUILD)
-
-# The unit tests under Wine, then the programs on a terminal under Wine
-# (driven from this system's own build), then the Wine launcher itself.
-test-windows: windows build
-	$(call require,$(WINDOWS_BUILD),tests)
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure
-	$(call require,$(BUILD),tests)
-	TOWERS_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) ./$(BUILD)/tests/wine_terminal_test
-	tests/wine_script_test.sh $(WINDOWS_BUILD)
-
-# The zip for Windows users, checked: $(WINDOWS_BUILD)/towers-VERSION-windows-x86_64.zip
-dist-windows: windows
-	cd $(WINDOWS_BUILD) && cpack
-	tests/windows_zip_test.sh $(WINDOWS_BUILD)/towers-*-windows-x86_64.zip
-
-# Linux on another CPU: Debian's cross compiler, and every test under
-# qemu-user (`make test-cross ARCH=s390x`; ARCH is one of $(CROSS_ARCHES)).
-cross:
-	@case " $(CROSS_ARCHES) " in *" $(ARCH) "*) ;; *) echo "ARCH must be one of: $(CROSS_ARCHES)" >&2; exit 1 ;; esac
-	$(call configure,build-$(ARCH)) -DCMAKE_TOOLCHAIN_FILE=cmake/$(ARCH).cmake
-	cmake --build build-$(ARCH)
-
-test-cross: cross
-	$(call require,build-$(ARCH),tests)
-	cd build-$(ARCH) && ctest --output-on-failure
+	$(MAKE) test PRESET=sanitize
 
 # With LLVM's C++ library, as on macOS and FreeBSD; GoogleTest is built
 # from source with it.
 test-libcxx:
-	CC=clang CXX=clang++ $(call configure,$(LIBCXX_BUILD)) -DTOWERS_GTEST_FROM_SOURCE=ON -DTOWERS_BENCH=OFF \
-		-DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++
-	cmake --build $(LIBCXX_BUILD)
-	$(call require,$(LIBCXX_BUILD),tests)
-	cd $(LIBCXX_BUILD) && ctest --output-on-failure
+	$(call need,clang++,clang)
+	@echo '#include <cstdio>' | clang++ -stdlib=libc++ -x c++ -fsyntax-only - 2>/dev/null || \
+		{ echo "libc++ is not installed. Install it with: libc++-dev libc++abi-dev (Debian, Ubuntu)" >&2; exit 1; }
+	$(MAKE) test PRESET=libcxx
+
+# Linux on another CPU: Debian's cross compiler, and every test under
+# qemu-user (`make test-cross ARCH=s390x`).
+cross:
+	@case " $(CROSS_ARCHES) " in *" $(ARCH) "*) ;; *) echo "ARCH must be one of: $(CROSS_ARCHES)" >&2; exit 1 ;; esac
+	$(call compile,cross-$(ARCH))
+
+test-cross: cross
+	$(call require,cross-$(ARCH),tests)
+	$(call run_tests,cross-$(ARCH))
+
+# Every CPU of the cross builds, one after another.
+test-cross-all:
+	for arch in $(CROSS_ARCHES); do $(MAKE) test-cross ARCH=$$arch || exit 1; done
+
+# Windows: both programs cross-compiled with MinGW-w64, tested under Wine.
+windows:
+	$(call compile,windows)
+
+# The unit tests under Wine, then the programs on a terminal under Wine
+# (driven from this system's own build), then the Wine launcher itself.
+test-windows: windows build
+	$(call require,windows,tests)
+	$(call run_tests,windows)
+	$(call require,release,tests)
+	ctest --preset wine
+	tests/wine_script_test.sh build-windows
+
+# The zip for Windows users, checked: build-windows/towers-VERSION-windows-x86_64.zip
+dist-windows: windows
+	cd build-windows && cpack
+	tests/windows_zip_test.sh build-windows/towers-*-windows-x86_64.zip
+
+# clang-tidy (.clang-tidy) and cppcheck (tests/cppcheck-suppressions.txt)
+# over every translation unit of the Linux and the Windows build (configured
+# in folders of their own, not built), and clang-format over every source file.
+lint:
+	$(call need,clang-tidy,clang-tidy)
+	$(call need,cppcheck,cppcheck)
+	$(call need,clang-format,clang-format)
+	$(call configure,release,-B build-lint) >/dev/null
+	$(call configure,windows,-B build-lint-windows) >/dev/null
+	tests/lint.sh build-lint build-lint-windows
+
+# The key decoder's fuzz target for FUZZ_SECONDS, from the seed corpus in
+# console/fuzz_corpus (new finds go to build-fuzz/corpus, not the tree).
+fuzz:
+	$(call need,clang++,clang)
+	$(call compile,fuzz)
+	mkdir -p build-fuzz/corpus
+	./build-fuzz/console/key_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		build-fuzz/corpus console/fuzz_corpus
+
+# Line and branch coverage of the programs' code, as text and as HTML in
+# build-coverage/coverage/index.html.
+coverage:
+	$(call need,gcovr,gcovr)
+	$(MAKE) test PRESET=coverage
+	mkdir -p build-coverage/coverage
+	gcovr -r . build-coverage --exclude-unreachable-branches --exclude '.*_test\.(cpp|h)' --exclude 'tests/' \
+		--exclude 'bench/' --txt --html-details build-coverage/coverage/index.html
 
 # The release files, versioned, with their checksums, in dist/ (see
 # packaging/dist.sh); then the checks a user's download would pass.
@@ -102,4 +139,4 @@ test-dist:
 	tests/dist_test.sh
 
 clean:
-	rm -rf dist build-dist $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) $(LIBCXX_BUILD) $(addprefix build-,$(CROSS_ARCHES))
+	rm -rf dist build build-*

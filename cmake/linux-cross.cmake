@@ -5,6 +5,11 @@
 # Set TOWERS_TRIPLE, CMAKE_SYSTEM_PROCESSOR and TOWERS_QEMU, then include this.
 set(CMAKE_SYSTEM_NAME Linux)
 
+# What is missing is said with the package that brings it.
+include(${CMAKE_CURRENT_LIST_DIR}/require-program.cmake)
+towers_require_program(${TOWERS_TRIPLE}-g++ g++-${TOWERS_TRIPLE})
+towers_require_program(${TOWERS_QEMU} qemu-user)
+
 set(CMAKE_C_COMPILER ${TOWERS_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${TOWERS_TRIPLE}-g++)
 

@@ -3,6 +3,11 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
+# What is missing is said with the package that brings it.
+include(${CMAKE_CURRENT_LIST_DIR}/require-program.cmake)
+towers_require_program(x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix)
+towers_require_program(wine "wine wine64")
+
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)

@@ -7,19 +7,26 @@
 #   towers-VERSION-1.x86_64.rpm
 #   towers-VERSION-windows-x86_64.zip
 #   SHA256SUMS                             over all of them
-# Builds in build-dist/. Needs what `make test-cross ARCH=aarch64` and
-# `make windows` need, and dpkg-dev (dpkg-shlibdeps) and rpm (rpmbuild).
+# Each is built by a preset dist-* of CMakePresets.json, in build-dist/.
+# Needs what `make test-cross ARCH=aarch64` and `make windows` need, and
+# dpkg-dev (dpkg-shlibdeps) and rpm (rpmbuild).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-version=$(sed -n 's/^project(towers VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+version=$(packaging/version.sh)
 out=dist
 work=build-dist
 rm -rf "$out" "$work"
 mkdir -p "$out" "$work/stage"
 
-generator=()
-if command -v ninja >/dev/null; then generator=(-G Ninja); fi
+# What is missing is said with the Debian package that brings it.
+for tool in dpkg-shlibdeps:dpkg-dev rpmbuild:rpm gzip:gzip; do
+    if ! command -v "${tool%%:*}" >/dev/null; then
+        echo "dist: ${tool%%:*} is not installed. Install it with: ${tool#*:} (Debian, Ubuntu)" >&2
+        exit 1
+    fi
+done
+if command -v ninja >/dev/null; then export CMAKE_GENERATOR=Ninja; fi
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     stamp=$(git log -1 --format=%ct)
 else
@@ -28,12 +35,12 @@ fi
 
 say() { echo "dist: $*"; }
 
-# A Release build of the programs alone, in build-dist/NAME.
+# The programs alone, built by the preset dist-NAME in build-dist/dist-NAME.
 build() {
-    local dir=$work/$1
+    local preset=dist-$1
     shift
-    cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DTOWERS_TESTS=OFF -DTOWERS_BENCH=OFF "$@" >/dev/null
-    cmake --build "$dir" >/dev/null
+    cmake --preset "$preset" "$@" >/dev/null
+    cmake --build --preset "$preset" >/dev/null
 }
 
 # The same bytes for the same files: sorted names, no owners, one time stamp.
@@ -63,25 +70,21 @@ source_tarball() {
 # Linux of the CPU, and both manual pages: bin/ and share/man/man1/.
 binary_tarball() {
     local arch=$1
-    shift
     local name=towers-$version-linux-$arch
     say "$name.tar.gz"
-    build "static-$arch" -DCMAKE_EXE_LINKER_FLAGS=-static "$@"
+    build "static-$arch"
     for component in programs manual; do
-        cmake --install "$work/static-$arch" --prefix "$work/stage/$name" --component $component --strip >/dev/null
+        cmake --install "$work/dist-static-$arch" --prefix "$work/stage/$name" --component $component --strip >/dev/null
     done
     tarball "$work/stage" "$name"
 }
 
-# Hardened as Debian builds its own packages.
-hardening=(-DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong"
-    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now")
-
+# Hardened as Debian builds its own packages (the preset dist-hardened).
 packages() {
     say "towers_${version}_amd64.deb, towers-$version-1.x86_64.rpm"
-    build packages "${hardening[@]}"
-    (cd "$work/packages" && cpack -G DEB >/dev/null && cpack -G RPM >/dev/null)
-    mv "$work/packages/towers_${version}_amd64.deb" "$work/packages/towers-$version-1.x86_64.rpm" "$out/"
+    build packages
+    (cd "$work/dist-packages" && cpack -G DEB >/dev/null && cpack -G RPM >/dev/null)
+    mv "$work/dist-packages/towers_${version}_amd64.deb" "$work/dist-packages/towers-$version-1.x86_64.rpm" "$out/"
 }
 
 # dpkg-shlibdeps knows only this system's own libraries: the other CPU's
@@ -91,23 +94,22 @@ cross_package() {
     local depends
     depends=$(dpkg-deb -f "$out/towers_${version}_amd64.deb" Depends)
     say "towers_${version}_$debian_arch.deb"
-    build "packages-$arch" "${hardening[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/$arch.cmake \
-        -DCPACK_DEBIAN_PACKAGE_ARCHITECTURE="$debian_arch" -DTOWERS_DEB_DEPENDS="$depends"
-    (cd "$work/packages-$arch" && cpack -G DEB >/dev/null)
-    mv "$work/packages-$arch/towers_${version}_$debian_arch.deb" "$out/"
+    build "packages-$arch" -DTOWERS_DEB_DEPENDS="$depends"
+    (cd "$work/dist-packages-$arch" && cpack -G DEB >/dev/null)
+    mv "$work/dist-packages-$arch/towers_${version}_$debian_arch.deb" "$out/"
 }
 
 windows_zip() {
     local name=towers-$version-windows-x86_64.zip
     say "$name"
-    build windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
-    (cd "$work/windows" && cpack >/dev/null)
-    mv "$work/windows/$name" "$out/"
+    build windows
+    (cd "$work/dist-windows" && cpack >/dev/null)
+    mv "$work/dist-windows/$name" "$out/"
 }
 
 source_tarball
 binary_tarball x86_64
-binary_tarball aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64.cmake
+binary_tarball aarch64
 packages
 cross_package aarch64 arm64
 windows_zip
