@@ -4,4 +4,4 @@
 #include "tests/towertime_output.h"
 #include "towertime/towertime.h"
 
-int main() { return run_towertime(quick_tower_disks); }
+int main() { return run_towertime<quick_tower_disks>(); }

@@ -1,3 +1,3 @@
 #include "towertime/towertime.h"
 
-int main() { return run_towertime(benchmark_disks); }
+int main() { return run_towertime(); }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "tower/tower.h"
 
 inline constexpr std::int32_t benchmark_disks = 26;
 inline constexpr std::int32_t benchmark_slots = 64;
@@ -25,17 +26,54 @@ void print_result(std::FILE* out, std::int32_t disks, std::int32_t steps, double
 // wrap-around, times 0.001 (not divided by 1000, which can differ in the last bit).
 double elapsed_seconds(std::int32_t t0, std::int32_t t1);
 
-// Solves the tower, printing a progress line every 1000000 moves, "Ende!"
-// and the result line, and times it with `clock`. Returns the seconds shown.
-// The benchmark's tower has benchmark_disks; tests may pass fewer.
-double run_benchmark(std::FILE* out, ClockFn clock, std::int32_t disks = benchmark_disks);
-
-// The whole program: holds keys, solves a tower of `disks`, reports and
-// waits for a key; returns the exit status. towertime's own main passes
-// benchmark_disks; the tests' quick towertime passes fewer.
-int run_towertime(std::int32_t disks);
-
 // Prints the fifteen lines of estimates for 8 to 64 disks from the seconds a
 // 26-disk tower took: seconds, minutes and hours, an empty line, then days,
 // years and thousands of years.
 void print_report(std::FILE* out, double seconds);
+
+// Solves the tower, printing a progress line every 1000000 moves, "Ende!"
+// and the result line, and times it with `clock`. Returns the seconds shown.
+// The disk count is a constant of the program, so that the timed loop is
+// compiled for it: towertime's own is benchmark_disks, and the tests' quick
+// towertime has fewer.
+template <std::int32_t disks = benchmark_disks>
+double run_benchmark(std::FILE* out, ClockFn clock) {
+    TowerState tower;
+    tower_init(tower, disks, benchmark_slots);
+    const std::int32_t t0 = clock();
+    // A pass: the progress test, tower_step, tower_done. The passes between
+    // two progress lines run in an inner loop whose condition is the next
+    // pass's progress test and which calls nothing: there the compiler can
+    // keep the tower's fields in registers, and write them back only when a
+    // line is due.
+    bool done = false;
+    do {
+        print_progress(out, tower.steps);
+        do {
+            tower_step(tower);
+            done = tower_done(tower);
+        } while (!done && tower.steps % progress_interval != 0);
+    } while (!done);
+    print(out, "Ende!\n");
+    const std::int32_t t1 = clock();
+    const double seconds = elapsed_seconds(t0, t1);
+    print_result(out, disks, tower.steps, seconds);
+    return seconds;
+}
+
+// The whole program: holds keys, solves and reports, then waits for a key;
+// returns the exit status.
+template <std::int32_t disks = benchmark_disks>
+int run_towertime() {
+    // From the start, so that keys typed during the solve wait for the end
+    // without being echoed into the progress lines.
+    hold_keys();
+    const double seconds = run_benchmark<disks>(stdout, clock_ms);
+    print_report(stdout, seconds);
+    if (!output_written(stdout)) {
+        report_write_error("towertime");
+        return 1;
+    }
+    wait_key();
+    return 0;
+}
