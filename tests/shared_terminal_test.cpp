@@ -117,7 +117,9 @@ TEST(SharedTerminal, APagerAndTheWaitLeaveTheModeFoundAtAnyTiming) {
     std::printf("the wait took the pager's q in %d of %d trials\n", all.taken_by_waiter, trials);
 }
 
-// The real less, where it is installed, quit after towertime's report.
+// The real less, where it is installed, quit after towertime's report. The
+// whole towertime: its 85 lines fill less's screen, so that less reads its
+// keys rather than waiting for more lines.
 TEST(SharedTerminal, TowertimeIntoLessLeavesTheModeFound) {
     if (access("/usr/bin/less", X_OK) != 0) GTEST_SKIP() << "less is not installed";
     // The harness starts every program through the emulator, and less is this machine's own.
@@ -128,7 +130,7 @@ TEST(SharedTerminal, TowertimeIntoLessLeavesTheModeFound) {
     unsetenv("LESSCLOSE");
     const termios mode = default_terminal_mode();
     for (int run = 0; run < 3; ++run) {
-        Terminal terminal = start_pipeline_on_terminal(QUICK_TOWERTIME_PATH, {"/usr/bin/less"}, mode);
+        Terminal terminal = start_pipeline_on_terminal(TOWERTIME_PATH, {"/usr/bin/less"}, mode);
         // less shows its prompt, a colon, at the foot of its screen.
         quit_pager_then_press_a_key(terminal, ":", -1);
         EXPECT_TRUE(terminal_mode_is(terminal, mode)) << "run " << run;
