@@ -121,14 +121,17 @@ fuzz:
 	./build-fuzz/console/key_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 		build-fuzz/corpus console/fuzz_corpus
 
-# Line and branch coverage of the programs' code, as text and as HTML in
-# build-coverage/coverage/index.html.
+# Line and branch coverage of the programs' code: each as text, and both
+# as HTML in build-coverage/coverage/index.html. No threshold.
+coverage_of = gcovr -r . build-coverage --exclude-unreachable-branches --exclude-throw-branches \
+	--exclude '.*_test\.(cpp|h)' --exclude 'tests/' --exclude 'bench/' --exclude 'build-coverage/'
 coverage:
 	$(call need,gcovr,gcovr)
 	$(MAKE) test PRESET=coverage
 	mkdir -p build-coverage/coverage
-	gcovr -r . build-coverage --exclude-unreachable-branches --exclude '.*_test\.(cpp|h)' --exclude 'tests/' \
-		--exclude 'bench/' --txt --html-details build-coverage/coverage/index.html
+	$(coverage_of) --txt
+	$(coverage_of) --branches --txt
+	$(coverage_of) --html-details build-coverage/coverage/index.html
 
 # The release files, versioned, with their checksums, in dist/ (see
 # packaging/dist.sh); then the checks a user's download would pass.
