@@ -346,7 +346,10 @@ int wait_for_exit(Terminal& terminal, std::string& output) {
     // What the program wrote last can still be on its way through the terminal.
     while (read_some(terminal.output, output, 100)) {
     }
+    // Its program has ended too: neither pid may be signalled any more, as
+    // another process may have it by now.
     terminal.child = -1;
+    terminal.program = -1;
     return status;
 }
 
@@ -414,6 +417,8 @@ std::string unread_input(const Terminal& terminal) {
 void close_terminal(Terminal& terminal) {
     if (terminal.program > 0 && terminal.program != terminal.child) kill(terminal.program, SIGKILL);
     if (terminal.child > 0) {
+        // With its process group: a pipeline's programs are in it.
+        kill(-terminal.child, SIGKILL);
         kill(terminal.child, SIGKILL);
         waitpid(terminal.child, nullptr, 0);
     }

@@ -121,6 +121,7 @@ TEST(KeyProbe, EndsInTheModeFoundWhenSignalsComeCloseTogether) {
             int status = 0;
             waitpid(terminal.child, &status, 0);
             terminal.child = -1;
+            terminal.program = -1;
             termios after{};
             tcgetattr(terminal.slave, &after);
             if (!WIFSIGNALED(status) || WTERMSIG(status) != burst.signals.front() || !same_mode(after, mode))
