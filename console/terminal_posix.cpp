@@ -143,8 +143,11 @@ void sync_terminal(Mode mode) {
     }
     if (same_mode(now, bases[base].made[mode])) return;
     write_mode(bases[base].made[mode]);
+    // Another program may set its own mode between our setting and our
+    // reading back: what we read is taken for ours only while it is still a
+    // mode of the kind we set.
     termios kept;
-    if (tcgetattr(terminal_fd, &kept) == 0) bases[base].made[mode] = kept;
+    if (tcgetattr(terminal_fd, &kept) == 0 && same_mode(made_from(kept, mode), kept)) bases[base].made[mode] = kept;
 }
 
 // ---------------------------------------------------------------------------
