@@ -91,27 +91,31 @@ Tally run_pager_trials(unsigned seed, int trials) {
     return tally;
 }
 
-TEST(SharedTerminal, APagerAndTheWaitLeaveTheModeFoundAtAnyTiming) {
-    // Mostly waiting, so several jobs at once on terminals of their own; an
-    // emulator runs them one by one, and fewer.
-    const int lanes = under_emulator() ? 1 : 8;
-    const int trials_per_lane = under_emulator() ? 20 : 30;
+// Several lanes of trials at once, each on terminals of its own: the trials
+// are mostly waiting.
+Tally run_lanes_of_pager_trials(int lanes, int trials_per_lane) {
     std::vector<Tally> tallies(static_cast<std::size_t>(lanes));
     std::vector<std::thread> running;
     running.reserve(tallies.size());
-    for (int lane = 0; lane < lanes; ++lane) {
+    for (std::size_t lane = 0; lane < tallies.size(); ++lane) {
         running.emplace_back([&tallies, lane, trials_per_lane] {
-            tallies[static_cast<std::size_t>(lane)] =
-                run_pager_trials(20261215u + static_cast<unsigned>(lane), trials_per_lane);
+            tallies[lane] = run_pager_trials(20261215u + static_cast<unsigned>(lane), trials_per_lane);
         });
     }
     Tally all;
-    for (int lane = 0; lane < lanes; ++lane) {
-        running[static_cast<std::size_t>(lane)].join();
-        all.failures += tallies[static_cast<std::size_t>(lane)].failures;
-        all.taken_by_waiter += tallies[static_cast<std::size_t>(lane)].taken_by_waiter;
+    for (std::size_t lane = 0; lane < tallies.size(); ++lane) {
+        running[lane].join();
+        all.failures += tallies[lane].failures;
+        all.taken_by_waiter += tallies[lane].taken_by_waiter;
     }
-    const int trials = lanes * trials_per_lane;
+    return all;
+}
+
+TEST(SharedTerminal, APagerAndTheWaitLeaveTheModeFoundAtAnyTiming) {
+    // An emulator runs fewer, one by one on the main thread: qemu-i386 hangs
+    // in a fork from any other thread.
+    const int trials = under_emulator() ? 20 : 240;
+    const Tally all = under_emulator() ? run_pager_trials(20261215u, trials) : run_lanes_of_pager_trials(8, trials / 8);
     EXPECT_EQ(all.failures, 0) << all.failures << " of " << trials << " trials left another mode";
     // Not a fault either way, only what happened.
     std::printf("the wait took the pager's q in %d of %d trials\n", all.taken_by_waiter, trials);
