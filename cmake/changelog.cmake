@@ -1,0 +1,82 @@
+# CHANGELOG.md is the one record of the releases. From it:
+#   TOWERS_RELEASE_DATE    the date of this version (YYYY-MM-DD), for the
+#                          manual pages; a version without a section is refused
+#   packaging/changelog    Debian's changelog, every release
+#   packaging/rpm-changelog the RPM's %changelog, every release
+# A section is "## VERSION (YYYY-MM-DD)", then items "- text", whose
+# further lines are indented.
+
+# The weekday and month of a date, as RFC 2822 and RPM write them: the days
+# since 1970-01-01 (a Thursday) by the proleptic Gregorian calendar.
+function(towers_date_names date weekday_var month_var)
+  string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" matched "${date}")
+  math(EXPR y "${CMAKE_MATCH_1}")
+  math(EXPR m "${CMAKE_MATCH_2}")
+  math(EXPR d "${CMAKE_MATCH_3}")
+  if(m LESS_EQUAL 2)
+    math(EXPR y "${y} - 1")
+    math(EXPR shifted "${m} + 9")
+  else()
+    math(EXPR shifted "${m} - 3")
+  endif()
+  math(EXPR era "${y} / 400")
+  math(EXPR year_of_era "${y} - ${era} * 400")
+  math(EXPR day_of_year "(153 * ${shifted} + 2) / 5 + ${d} - 1")
+  math(EXPR day_of_era "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+  math(EXPR weekday "(${days} + 4) % 7")
+  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET weekdays ${weekday} weekday_name)
+  math(EXPR month_index "${m} - 1")
+  list(GET months ${month_index} month_name)
+  set(${weekday_var} ${weekday_name} PARENT_SCOPE)
+  set(${month_var} ${month_name} PARENT_SCOPE)
+endfunction()
+
+set(towers_contact "towers maintainers <maintainers@users.noreply.c-seed-1424fc93.example>")
+file(STRINGS "${PROJECT_SOURCE_DIR}/CHANGELOG.md" changelog_lines)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG.md")
+
+set(debian_changelog "")
+set(rpm_changelog "")
+set(version "")
+set(TOWERS_RELEASE_DATE "")
+# Closes the section read so far.
+macro(towers_close_section)
+  if(version)
+    string(APPEND debian_changelog "\n -- ${towers_contact}  ${weekday}, ${day} ${month} ${year} 00:00:00 +0000\n\n")
+    string(APPEND rpm_changelog "\n")
+  endif()
+endmacro()
+foreach(line IN LISTS changelog_lines)
+  if(line MATCHES "^## ([0-9.]+) \\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
+    towers_close_section()
+    set(version ${CMAKE_MATCH_1})
+    set(year ${CMAKE_MATCH_2})
+    set(day ${CMAKE_MATCH_4})
+    set(date "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
+    towers_date_names(${date} weekday month)
+    if(version STREQUAL PROJECT_VERSION)
+      set(TOWERS_RELEASE_DATE ${date})
+    endif()
+    string(APPEND debian_changelog "towers (${version}) unstable; urgency=medium\n\n")
+    string(APPEND rpm_changelog "* ${weekday} ${month} ${day} ${year} ${towers_contact} - ${version}-1\n")
+  elseif(version AND line MATCHES "^- (.*)$")
+    string(APPEND debian_changelog "  * ${CMAKE_MATCH_1}\n")
+    string(APPEND rpm_changelog "- ${CMAKE_MATCH_1}\n")
+  elseif(version AND line MATCHES "^  (.*)$")
+    string(APPEND debian_changelog "    ${CMAKE_MATCH_1}\n")
+    string(APPEND rpm_changelog "  ${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+towers_close_section()
+
+if(NOT TOWERS_RELEASE_DATE)
+  message(FATAL_ERROR "CHANGELOG.md has no section \"## ${PROJECT_VERSION} (YYYY-MM-DD)\" for this version.")
+endif()
+# Written only when they change, so that nothing made from them is made again.
+string(STRIP "${debian_changelog}" debian_changelog)
+string(STRIP "${rpm_changelog}" rpm_changelog)
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/packaging/changelog" CONTENT "${debian_changelog}\n")
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/packaging/rpm-changelog" CONTENT "${rpm_changelog}\n")
