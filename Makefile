@@ -134,9 +134,10 @@ coverage:
 	$(coverage_of) --html-details build-coverage/coverage/index.html
 
 # The release files, versioned, with their checksums, in dist/ (see
-# packaging/dist.sh); then the checks a user's download would pass.
+# packaging/dist.sh), signed with SIGNING_KEY (a gpg key id) when given;
+# then the checks a user's download would pass.
 dist:
-	packaging/dist.sh
+	SIGNING_KEY="$(SIGNING_KEY)" packaging/dist.sh
 
 test-dist:
 	tests/dist_test.sh
