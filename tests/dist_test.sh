@@ -10,7 +10,7 @@
 #   - every archive carries the licence;
 #   - a tree with uncommitted changes is refused;
 #   - the unpacked source tarball builds and passes its tests, and its own
-#     `make dist`, at another path and without git, signed with a throwaway
+#     `make dist`, at another path inside another git repository, signed with a throwaway
 #     key, gives the same bytes for every file built, and a signature that
 #     verifies.
 set -euo pipefail
@@ -19,6 +19,9 @@ cd "$(dirname "$0")/.."
 version=$(packaging/version.sh)
 dist=$PWD/dist
 scratch=$(mktemp -d)
+# A git repository of its own: the source tarball unpacked in it must still
+# make its release as an unpacked tarball does, not as a clone.
+git init -q "$scratch"
 trap 'rm -rf "$scratch"' EXIT
 
 . tests/shell_checks.sh
