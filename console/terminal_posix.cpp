@@ -19,10 +19,8 @@
 // the process, and a stop. When the process continues, when it prints and
 // before each read of the key wait, it takes the terminal up again.
 #include <fcntl.h>
-#include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,7 +32,7 @@
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/platform.h"
-#include "console/terminal_mode_posix.h"
+#include "console/posix_terminal.h"
 
 namespace {
 
@@ -319,26 +317,6 @@ constexpr int read_failed = -2;
 // one, so that the pager's keys go to the pager.
 constexpr int leave_to_blocked_reader_ms = 10;
 
-// select, not poll: poll does not work on terminals everywhere (macOS).
-// Returns 1 when a byte has come, 0 when none came in time, -1 on failure.
-int wait_for_input(int fd, int timeout_ms) {
-    if (fd >= FD_SETSIZE) return -1;
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    timeval timeout{};
-    timeout.tv_sec = timeout_ms / 1000;
-    timeout.tv_usec = static_cast<suseconds_t>(timeout_ms % 1000) * 1000;
-    const int ready = select(fd + 1, &readable, nullptr, nullptr, &timeout);
-    if (ready < 0) return errno == EINTR ? 0 : -1;
-    return ready > 0 ? 1 : 0;
-}
-
-void pause_ms(int ms) {
-    const timespec span{0, ms * 1'000'000L};
-    nanosleep(&span, nullptr);
-}
-
 // The next byte, in raw mode. Another program of the job (a pager) may put
 // back a mode of its own at any time, so the mode is synced before every
 // attempt, and no read blocks: a blocking read would go on in whatever mode
@@ -354,9 +332,9 @@ int read_byte(int timeout_ms) {
         // End of input (the terminal hung up) or an error.
         if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return read_failed;
         if (timeout_ms != wait_forever && waited >= timeout_ms) return no_byte;
-        const int ready = wait_for_input(terminal_fd, look_again_ms);
+        const int ready = wait_readable(terminal_fd, look_again_ms);
         if (ready < 0) return read_failed;
-        if (ready > 0) pause_ms(leave_to_blocked_reader_ms);
+        if (ready > 0) sleep_ms(leave_to_blocked_reader_ms);
     }
 }
 

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +20,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <ctime>
 #include <iterator>
 #include <utility>
 
@@ -34,22 +32,7 @@ namespace {
 constexpr auto patience = std::chrono::seconds(60);
 
 // Whether `fd` has something to read within `timeout_ms` (-1: no limit).
-// select, not poll: poll does not work on terminals everywhere (macOS).
-bool readable_within(int fd, int timeout_ms) {
-    if (fd < 0 || fd >= FD_SETSIZE) return false;
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    timeval timeout{};
-    timeout.tv_sec = timeout_ms / 1000;
-    timeout.tv_usec = static_cast<suseconds_t>(timeout_ms % 1000) * 1000;
-    return select(fd + 1, &readable, nullptr, nullptr, timeout_ms < 0 ? nullptr : &timeout) > 0;
-}
-
-void sleep_ms(int ms) {
-    const timespec span{ms / 1000, (ms % 1000) * 1'000'000L};
-    nanosleep(&span, nullptr);
-}
+bool readable_within(int fd, int timeout_ms) { return wait_readable(fd, timeout_ms) > 0; }
 
 // Appends what output arrives within `timeout_ms` (-1: no limit); false when
 // none did, or the output has ended.

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "console/terminal_mode_posix.h"
+#include "console/posix_terminal.h"
 
 struct Terminal {
     int master = -1;  // what the user types goes in here, what shows comes out

@@ -1,0 +1,43 @@
+// Terminal helpers on POSIX systems, for the console and the tests' terminal
+// harness alike.
+#pragma once
+
+#include <sys/select.h>
+#include <termios.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstddef>
+
+// Whether two modes are the same in every flag and control character.
+// Safe in a signal handler.
+inline bool same_mode(const termios& a, const termios& b) {
+    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag)
+        return false;
+    for (std::size_t i = 0; i < NCCS; ++i) {
+        if (a.c_cc[i] != b.c_cc[i]) return false;
+    }
+    return true;
+}
+
+// Waits until `fd` has something to read, `timeout_ms` at most (-1: no
+// limit). Returns 1 when it has, 0 when nothing came in time or a signal
+// came first, -1 on failure. select, not poll: poll does not work on
+// terminals everywhere (macOS).
+inline int wait_readable(int fd, int timeout_ms) {
+    if (fd < 0 || fd >= FD_SETSIZE) return -1;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    timeval timeout{};
+    timeout.tv_sec = timeout_ms / 1000;
+    timeout.tv_usec = static_cast<suseconds_t>(timeout_ms % 1000) * 1000;
+    const int ready = select(fd + 1, &readable, nullptr, nullptr, timeout_ms < 0 ? nullptr : &timeout);
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    return ready > 0 ? 1 : 0;
+}
+
+inline void sleep_ms(int ms) {
+    const timespec span{ms / 1000, (ms % 1000) * 1'000'000L};
+    nanosleep(&span, nullptr);
+}
