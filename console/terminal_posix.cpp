@@ -19,6 +19,7 @@
 // the process, and a stop. When the process continues, when it prints and
 // before each read of the key wait, it takes the terminal up again.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -75,8 +76,9 @@ termios made_from(const termios& base, Mode mode) {
 // The handlers read and write all of the state below, so the main code
 // changes it only with the handlers held off (sync_terminal_to), and
 // everything from here to the signal handlers is safe in a handler: plain
-// copies and comparisons, and no calls but tcgetattr, tcsetattr, tcgetpgrp
-// and getpgrp, which are async-signal-safe.
+// copies and comparisons, and no calls but tcgetattr, tcsetattr, tcgetpgrp,
+// getpgrp, nanosleep and flock, system calls that touch no lock or heap of
+// the process's own.
 
 volatile std::sig_atomic_t terminal_fd = -1;
 volatile std::sig_atomic_t wanted = user_mode;
@@ -125,11 +127,39 @@ void write_mode(const termios& mode) {
 // A background process may not set the mode: it belongs to the job in front.
 bool in_front() { return tcgetpgrp(terminal_fd) == getpgrp(); }
 
+// Two programs of ours in one job (`towertime | towertime`) each look at the
+// terminal and then set a mode: between the two, the other's mode could be
+// lost. So each look-and-set holds a lock on the terminal, which every
+// program of ours takes. Not for long, though: one stopped while holding
+// it (SIGSTOP) must not stop the others, who then go on without it.
+class TerminalLock {
+public:
+    TerminalLock() {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (flock(terminal_fd, LOCK_EX | LOCK_NB) == 0) {
+                held = true;
+                return;
+            }
+            sleep_ms(5);
+        }
+    }
+    ~TerminalLock() {
+        if (held) flock(terminal_fd, LOCK_UN);
+    }
+    TerminalLock(const TerminalLock&) = delete;
+    TerminalLock& operator=(const TerminalLock&) = delete;
+
+private:
+    bool held = false;
+};
+
 // The one step: looks at the terminal and, in front, brings it to `mode`.
 // Doing it again changes nothing.
 void sync_terminal(Mode mode) {
+    if (terminal_fd < 0) return;
+    const TerminalLock lock;
     termios now;
-    if (terminal_fd < 0 || tcgetattr(terminal_fd, &now) != 0 || !in_front()) return;
+    if (tcgetattr(terminal_fd, &now) != 0 || !in_front()) return;
     int base = base_of(now);
     if (mode == user_mode) {
         if (base >= 0) write_mode(bases[base].made[user_mode]);
