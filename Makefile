@@ -14,20 +14,24 @@ ifneq ($(shell command -v ninja 2>/dev/null),)
 export CMAKE_GENERATOR ?= Ninja
 endif
 
-dir = $(if $(filter release,$(1)),build,build-$(1))
+build_dir = $(if $(filter release,$(1)),build,build-$(1))
 presets = $(shell cmake --list-presets=$(1) 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p')
 CROSS_ARCHES = $(patsubst cross-%,%,$(filter cross-%,$(call presets,test)))
 
 # A tool the build needs, or which Debian package brings it.
-need = @command -v $(1) >/dev/null 2>&1 || { echo "$(1) is not installed. Install it with: $(2) (Debian, Ubuntu)" >&2; exit 1; }
+check_for = command -v $(1) >/dev/null 2>&1 || { echo "$(1) is not installed. Install it with: $(2) (Debian, Ubuntu)" >&2; exit 1; }
+need = @$(call check_for,$(1),$(2))
 # What CMake found missing, said again where it is needed.
-require = @if [ -f $(call dir,$(1))/$(2)-unavailable.txt ]; then cat $(call dir,$(1))/$(2)-unavailable.txt >&2; exit 1; fi
+require = @if [ -f $(call build_dir,$(1))/$(2)-unavailable.txt ]; then cat $(call build_dir,$(1))/$(2)-unavailable.txt >&2; exit 1; fi
 
-configure = cmake --preset $(1) -DTOWERS_WERROR=$(WERROR) $(2)
-compile = $(call configure,$(1),$(2)) && cmake --build --preset $(1)
+# Building reports on standard error: what `make run` and `make view` print
+# on standard output is the program's own.
+# configure PRESET[,BUILD_DIR]: in the preset's own folder unless another is named.
+configure = @$(call check_for,cmake,cmake); cmake/configure.sh $(or $(2),$(call build_dir,$(1))) --preset $(1) -DTOWERS_WERROR=$(WERROR) $(if $(2),-B $(2))
+compile = $(call configure,$(1)) && cmake --build --preset $(1) >&2
 run_tests = ctest --preset $(1) -j $(JOBS)
 
-.PHONY: all build run view test bench install sanitize test-libcxx cross test-cross test-cross-all windows \
+.PHONY: all build run view test bench install uninstall sanitize test-libcxx cross test-cross test-cross-all windows \
 	test-windows dist-windows lint fuzz coverage dist test-dist clean
 
 all: build
@@ -36,10 +40,10 @@ build:
 	$(call compile,$(PRESET))
 
 run: build
-	./$(call dir,$(PRESET))/towertime/towertime
+	@./$(call build_dir,$(PRESET))/towertime/towertime
 
 view: build
-	./$(call dir,$(PRESET))/towerview/towerview
+	@./$(call build_dir,$(PRESET))/towerview/towerview
 
 test: build
 	$(call require,$(PRESET),tests)
@@ -50,12 +54,21 @@ test: build
 bench:
 	$(call compile,release)
 	$(call require,release,bench)
-	./build/bench/tower_bench --benchmark_enable_random_interleaving=true
-	bench/compare.sh build 21
+	./$(call build_dir,release)/bench/tower_bench --benchmark_enable_random_interleaving=true
+	bench/compare.sh $(call build_dir,release) 21
 
 # The two programs into $(PREFIX)/bin, their manual pages into $(PREFIX)/share/man/man1.
 install: build
-	cmake --install $(call dir,$(PRESET)) --prefix $(PREFIX)
+	cmake --install $(call build_dir,$(PRESET)) --prefix "$(abspath $(PREFIX))"
+
+# Undoes `make install` with the same PREFIX: removes each file that it puts
+# there (found by installing into a scratch folder), and leaves the folders.
+uninstall: build
+	@staged=$$(mktemp -d) && trap 'rm -rf "$$staged"' EXIT && \
+	DESTDIR="$$staged" cmake --install $(call build_dir,$(PRESET)) --prefix "$(abspath $(PREFIX))" >/dev/null && \
+	(cd "$$staged" && find . ! -type d) | sed 's/^\.//' | while read -r file; do \
+		if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f -- "$$file" && echo "Removed: $$file"; fi; \
+	done
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
@@ -88,11 +101,13 @@ windows:
 	$(call compile,windows)
 
 # The unit tests under Wine, then the programs on a terminal under Wine
-# (driven from this system's own build), then the Wine launcher itself.
-test-windows: windows build
+# (driven by a harness built for this system, in build-wine/), then the
+# Wine launcher itself.
+test-windows: windows
 	$(call require,windows,tests)
 	$(call run_tests,windows)
-	$(call require,release,tests)
+	$(call compile,wine)
+	$(call require,wine,tests)
 	ctest --preset wine
 	tests/wine_script_test.sh build-windows
 
@@ -108,8 +123,8 @@ lint:
 	$(call need,clang-tidy,clang-tidy)
 	$(call need,cppcheck,cppcheck)
 	$(call need,clang-format,clang-format)
-	$(call configure,release,-B build-lint) >/dev/null
-	$(call configure,windows,-B build-lint-windows) >/dev/null
+	$(call configure,release,build-lint)
+	$(call configure,windows,build-lint-windows)
 	tests/lint.sh build-lint build-lint-windows
 
 # The key decoder's fuzz target for FUZZ_SECONDS, from the seed corpus in
