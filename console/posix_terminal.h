@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 
 // Whether two modes are the same in every flag and control character.
 // Safe in a signal handler.
@@ -35,6 +36,14 @@ inline int wait_readable(int fd, int timeout_ms) {
     const int ready = select(fd + 1, &readable, nullptr, nullptr, timeout_ms < 0 ? nullptr : &timeout);
     if (ready < 0) return errno == EINTR ? 0 : -1;
     return ready > 0 ? 1 : 0;
+}
+
+// Milliseconds on a clock that only goes forward, for time-outs: the
+// system time may be set back or on meanwhile. Safe in a signal handler.
+inline std::int64_t monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 inline void sleep_ms(int ms) {

@@ -4,8 +4,8 @@
 // job (`towertime | less`), and with whatever job is in front while we run
 // in the background. Any of them may set its mode, save ours as the one to
 // put back, or put back a mode it saved long ago. So the program never
-// trusts what it did last; one step, sync_terminal, looks at the terminal
-// each time and decides from what it shows:
+// trusts what it did last; one step, bring_terminal_to, looks at the
+// terminal each time and decides from what it shows:
 //
 // - Every mode we set is made from a base, a mode we found there: keys held
 //   or raw. A mode on the terminal made from a base we know is ours, even
@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "console/console.h"
 #include "console/key_decoder.h"
@@ -40,9 +41,10 @@ namespace {
 // ---------------------------------------------------------------------------
 // Terminal modes
 
-// What the program wants of the terminal: to leave it in the user's mode,
-// to hold keys, or raw input for the key wait.
-enum Mode : int { user_mode, held_mode, raw_mode, mode_count };
+// What the program wants of the terminal: to leave it in the mode it found
+// there, its base, or made from that base, to hold keys, or raw input for
+// the key wait.
+enum Mode : int { base_mode, held_mode, raw_mode, mode_count };
 
 // Keys are kept exactly as typed until the wait reads them: no echo, no line
 // editing (which would swallow BackSpace or Ctrl+U), no translation of CR.
@@ -74,17 +76,17 @@ termios made_from(const termios& base, Mode mode) {
 }
 
 // The handlers read and write all of the state below, so the main code
-// changes it only with the handlers held off (sync_terminal_to), and
+// changes it only with the handlers held off (set_wanted_mode), and
 // everything from here to the signal handlers is safe in a handler: plain
 // copies and comparisons, and no calls but tcgetattr, tcsetattr, tcgetpgrp,
-// getpgrp, nanosleep and flock, system calls that touch no lock or heap of
-// the process's own.
+// getpgrp, clock_gettime, nanosleep and flock, system calls that touch no
+// lock or heap of the process's own.
 
 volatile std::sig_atomic_t terminal_fd = -1;
-volatile std::sig_atomic_t wanted = user_mode;
+volatile std::sig_atomic_t wanted = base_mode;
 
 // A mode found on the terminal, and the modes we made from it as the
-// terminal keeps them (a terminal may not keep every flag): made[user_mode]
+// terminal keeps them (a terminal may not keep every flag): made[base_mode]
 // is the base itself.
 struct Base {
     termios made[mode_count];
@@ -111,7 +113,7 @@ int base_of(const termios& mode) {
 void remember_base(const termios& found) {
     int from = base_count < kept_bases ? base_count : kept_bases - 1;
     for (int i = 0; i < base_count; ++i) {
-        if (same_mode(found, bases[i].made[user_mode])) from = i;
+        if (same_mode(found, bases[i].made[base_mode])) from = i;
     }
     if (from == base_count) ++base_count;
     for (int i = from; i > 0; --i) bases[i] = bases[i - 1];
@@ -129,53 +131,76 @@ bool in_front() { return tcgetpgrp(terminal_fd) == getpgrp(); }
 
 // Two programs of ours in one job (`towertime | towertime`) each look at the
 // terminal and then set a mode: between the two, the other's mode could be
-// lost. So each look-and-set holds a lock on the terminal, which every
-// program of ours takes. Not for long, though: one stopped while holding
-// it (SIGSTOP) must not stop the others, who then go on without it.
-class TerminalLock {
-public:
-    TerminalLock() {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            if (flock(terminal_fd, LOCK_EX | LOCK_NB) == 0) {
-                held = true;
-                return;
-            }
-            sleep_ms(5);
-        }
-    }
-    ~TerminalLock() {
-        if (held) flock(terminal_fd, LOCK_UN);
-    }
-    TerminalLock(const TerminalLock&) = delete;
-    TerminalLock& operator=(const TerminalLock&) = delete;
+// lost. So each look-and-set holds a lock that every program of ours takes:
+// a lock on the terminal's own device (/dev/pts/3, say), which only the
+// terminal's owner can open; /dev/tty is one file for every terminal of the
+// machine, and a lock on it would be one lock for every user. -1 when no
+// standard stream names the device: then there is no lock.
+volatile std::sig_atomic_t lock_fd = -1;
 
-private:
-    bool held = false;
+// A look that may wait for the lock waits this long at most, then goes on
+// without it: a program of ours holds it for a moment only, and one stopped
+// while holding it (SIGSTOP) must not stop the others.
+constexpr int lock_patience_ms = 100;
+constexpr int lock_retry_ms = 5;
+
+// Set when a look has waited its whole patience in vain: the lock is held
+// elsewhere, perhaps for ever. Until we get it again, each look tries once
+// and goes on without it, so that such a lock delays one look, not each.
+volatile std::sig_atomic_t lock_held_elsewhere = 0;
+
+// What a look does when the lock is not free at once.
+enum LockUse : int {
+    wait_for_lock,    // waits for it, lock_patience_ms at most, then goes on without it
+    skip_if_locked,   // does not look: the timed solve waits for nothing, and its next print looks again
 };
+
+bool try_lock() { return flock(lock_fd, LOCK_EX | LOCK_NB) == 0; }
+
+// Takes the lock, as `use` says; false when the look is to go on without it.
+bool take_lock(LockUse use) {
+    if (try_lock()) {
+        lock_held_elsewhere = 0;
+        return true;
+    }
+    if (use == skip_if_locked || lock_held_elsewhere) return false;
+    const std::int64_t give_up_at = monotonic_ms() + lock_patience_ms;
+    while (monotonic_ms() < give_up_at) {
+        sleep_ms(lock_retry_ms);
+        if (try_lock()) return true;
+    }
+    lock_held_elsewhere = 1;
+    return false;
+}
 
 // The one step: looks at the terminal and, in front, brings it to `mode`.
 // Doing it again changes nothing.
-void sync_terminal(Mode mode) {
+void bring_terminal_to(Mode mode, LockUse use = wait_for_lock) {
     if (terminal_fd < 0) return;
-    const TerminalLock lock;
+    const bool locked = lock_fd >= 0 && take_lock(use);
+    if (lock_fd >= 0 && !locked && use == skip_if_locked) return;
     termios now;
-    if (tcgetattr(terminal_fd, &now) != 0 || !in_front()) return;
-    int base = base_of(now);
-    if (mode == user_mode) {
-        if (base >= 0) write_mode(bases[base].made[user_mode]);
-        return;
+    if (tcgetattr(terminal_fd, &now) == 0 && in_front()) {
+        int base = base_of(now);
+        if (mode == base_mode) {
+            if (base >= 0) write_mode(bases[base].made[base_mode]);
+        } else {
+            if (base < 0) {
+                remember_base(now);
+                base = 0;
+            }
+            if (!same_mode(now, bases[base].made[mode])) {
+                write_mode(bases[base].made[mode]);
+                // Another program may set its own mode between our setting
+                // and our reading back: what we read is taken for ours only
+                // while it is still a mode of the kind we set.
+                termios kept;
+                if (tcgetattr(terminal_fd, &kept) == 0 && same_mode(made_from(kept, mode), kept))
+                    bases[base].made[mode] = kept;
+            }
+        }
     }
-    if (base < 0) {
-        remember_base(now);
-        base = 0;
-    }
-    if (same_mode(now, bases[base].made[mode])) return;
-    write_mode(bases[base].made[mode]);
-    // Another program may set its own mode between our setting and our
-    // reading back: what we read is taken for ours only while it is still a
-    // mode of the kind we set.
-    termios kept;
-    if (tcgetattr(terminal_fd, &kept) == 0 && same_mode(made_from(kept, mode), kept)) bases[base].made[mode] = kept;
+    if (locked) flock(lock_fd, LOCK_UN);
 }
 
 // ---------------------------------------------------------------------------
@@ -223,27 +248,27 @@ void act_by_default(int number) {
 void install(int number, void (*handler)(int));
 
 // Gives the terminal back and ends the process. Nothing sets a mode after
-// it: `wanted` stays the user's, and no other handler can run before the end.
-void end_in_user_mode(int number) {
-    wanted = user_mode;
-    sync_terminal(user_mode);
+// it: `wanted` stays the base, and no other handler can run before the end.
+void end_in_base_mode(int number) {
+    wanted = base_mode;
+    bring_terminal_to(base_mode);
     act_by_default(number);
 }
 
-void stop_in_user_mode(int number) {
+void stop_in_base_mode(int number) {
     const int saved_errno = errno;
-    sync_terminal(user_mode);
+    bring_terminal_to(base_mode);
     act_by_default(number);
     // Continued, or the stop was discarded (a process group without a
     // parent in the session, which no one could continue, is not stopped).
-    install(number, stop_in_user_mode);
-    sync_terminal(static_cast<Mode>(wanted));
+    install(number, stop_in_base_mode);
+    bring_terminal_to(static_cast<Mode>(wanted));
     errno = saved_errno;
 }
 
 void continue_in_mode(int /*number*/) {
     const int saved_errno = errno;
-    sync_terminal(static_cast<Mode>(wanted));
+    bring_terminal_to(static_cast<Mode>(wanted));
     errno = saved_errno;
 }
 
@@ -263,25 +288,26 @@ void install(int number, void (*handler)(int)) {
 // Every signal we handle, with its handler.
 template <typename Each>
 void for_each_guarded_signal(Each each) {
-    for (const int number : ending_signals) each(number, end_in_user_mode);
+    for (const int number : ending_signals) each(number, end_in_base_mode);
 #ifdef SIGRTMIN
-    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) each(number, end_in_user_mode);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) each(number, end_in_base_mode);
 #endif
-    for (const int number : stopping_signals) each(number, stop_in_user_mode);
+    for (const int number : stopping_signals) each(number, stop_in_base_mode);
     each(SIGCONT, continue_in_mode);
 }
 
-// From the main code: wants `mode` from now on, and syncs the terminal to
-// it, with the handlers held off.
-void sync_terminal_to(Mode mode) {
+// From the main code: wants `mode` from now on, and brings the terminal to
+// it. The handlers are held off meanwhile, since they read and write the
+// same state.
+void set_wanted_mode(Mode mode, LockUse use = wait_for_lock) {
     sigset_t before;
     sigprocmask(SIG_BLOCK, &guarded, &before);
     wanted = mode;
-    sync_terminal(mode);
+    bring_terminal_to(mode, use);
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void give_terminal_back() { sync_terminal_to(user_mode); }
+void give_terminal_back() { set_wanted_mode(base_mode); }
 
 void guard_terminal_mode() {
     // Each handler blocks all of them: the set is whole before the first is installed.
@@ -294,19 +320,38 @@ void guard_terminal_mode() {
 // ---------------------------------------------------------------------------
 // The terminal
 
-// The terminal itself, so that a redirected standard input does not answer.
-// It is kept clear of descriptors 0 to 2: should standard output be closed,
-// the terminal must not take its place. Reads never block (see read_byte);
-// the flag is on our own open file, no other program's.
-int open_terminal() {
-    const int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+// A descriptor of our own above 0 to 2: should standard output be closed,
+// a terminal opened now must not take its place.
+int kept_clear_of_standard_streams(int fd) {
     if (fd < 0 || fd > STDERR_FILENO) return fd;
     const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     close(fd);
     return moved;
 }
 
-bool terminal_in_use() {
+// The terminal itself, so that a redirected standard input does not answer.
+// Reads never block (see read_byte); the flag is on our own open file, no
+// other program's.
+int open_terminal() {
+    return kept_clear_of_standard_streams(open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+}
+
+// The terminal's own device, for the lock, through a standard stream that
+// is our terminal (the controlling terminal of our session); -1 when none is.
+int open_terminal_device() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (isatty(fd) == 0 || tcgetsid(fd) != getsid(0)) continue;
+        const char* name = ttyname(fd);
+        if (name == nullptr) continue;
+        const int device = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (device >= 0) return kept_clear_of_standard_streams(device);
+    }
+    return -1;
+}
+
+// On first use: opens the terminal and puts the handlers in place that give
+// it back. Whether the process has a terminal.
+bool open_terminal_and_guard_mode() {
     if (terminal_fd >= 0) return true;
     const int fd = open_terminal();
     if (fd < 0) return false;
@@ -315,6 +360,7 @@ bool terminal_in_use() {
         close(fd);
         return false;
     }
+    lock_fd = open_terminal_device();
     guard_terminal_mode();
     terminal_fd = fd;
     return true;
@@ -347,22 +393,29 @@ constexpr int read_failed = -2;
 // one, so that the pager's keys go to the pager.
 constexpr int leave_to_blocked_reader_ms = 10;
 
-// The next byte, in raw mode. Another program of the job (a pager) may put
-// back a mode of its own at any time, so the mode is synced before every
-// attempt, and no read blocks: a blocking read would go on in whatever mode
-// the terminal has by then, and could take a byte that select announced
-// and that the pager took first. In the background the read stops the
-// process (SIGTTIN), as background readers are stopped.
+// The next byte, in raw mode, within `timeout_ms` (wait_forever: no limit).
+// Another program of the job (a pager) may put back a mode of its own at
+// any time, so the mode is set again before every attempt, and no read
+// blocks: a blocking read would go on in whatever mode the terminal has by
+// then, and could take a byte that select announced and that the pager
+// took first. In the background the read stops the process (SIGTTIN), as
+// background readers are stopped.
 int read_byte(int timeout_ms) {
-    for (int waited = 0;; waited += look_again_ms) {
-        sync_terminal_to(raw_mode);
+    const std::int64_t give_up_at = monotonic_ms() + timeout_ms;
+    for (;;) {
+        set_wanted_mode(raw_mode);
         unsigned char byte = 0;
         const ssize_t got = read(terminal_fd, &byte, 1);
         if (got == 1) return byte;
         // End of input (the terminal hung up) or an error.
         if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return read_failed;
-        if (timeout_ms != wait_forever && waited >= timeout_ms) return no_byte;
-        const int ready = wait_readable(terminal_fd, look_again_ms);
+        int look_within_ms = look_again_ms;
+        if (timeout_ms != wait_forever) {
+            const std::int64_t left = give_up_at - monotonic_ms();
+            if (left <= 0) return no_byte;
+            if (left < look_within_ms) look_within_ms = static_cast<int>(left);
+        }
+        const int ready = wait_readable(terminal_fd, look_within_ms);
         if (ready < 0) return read_failed;
         if (ready > 0) sleep_ms(leave_to_blocked_reader_ms);
     }
@@ -384,19 +437,20 @@ int read_key() {
 }  // namespace
 
 void hold_keys() {
-    if (!output_to_pipe() && terminal_in_use()) sync_terminal_to(held_mode);
+    if (!output_to_pipe() && open_terminal_and_guard_mode()) set_wanted_mode(held_mode);
 }
 
 void take_up_held_keys() {
     // A job brought to the foreground while it runs gets no signal for it.
-    if (terminal_fd >= 0 && wanted != user_mode) sync_terminal_to(static_cast<Mode>(wanted));
+    // Printing is part of the timed solve: it waits for no lock.
+    if (terminal_fd >= 0 && wanted != base_mode) set_wanted_mode(static_cast<Mode>(wanted), skip_if_locked);
 }
 
 int wait_key() {
-    if (!terminal_in_use()) return key_none;
+    if (!open_terminal_and_guard_mode()) return key_none;
     const auto before = static_cast<Mode>(wanted);
     // Nothing is flushed: keys typed before the wait count.
     const int key = read_key();
-    sync_terminal_to(before);
+    set_wanted_mode(before);
     return key;
 }
