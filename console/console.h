@@ -71,6 +71,10 @@ int wait_key();
 // Whether all the text printed to `out` so far has been written.
 bool output_written(std::FILE* out);
 
+// Hands on what is left of the output and closes it, so that a program
+// reading it (a pager, wc) sees its end. Whether all of it was written.
+bool close_output(std::FILE* out);
+
 // Says on standard error why printing failed, after the program's name:
 // "towertime: write error: No space left on device".
 void report_write_error(const char* program);

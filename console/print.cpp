@@ -30,6 +30,12 @@ void print(std::FILE* out, const char* format, ...) {
 
 bool output_written(std::FILE* out) { return std::fflush(out) == 0 && !std::ferror(out); }
 
+bool close_output(std::FILE* out) {
+    const bool written = output_written(out);
+    // Closing can report a write that failed late (a file on a network file system).
+    return std::fclose(out) == 0 && written;
+}
+
 void report_write_error(const char* program) {
     const int error = first_write_error != 0 ? first_write_error : errno != 0 ? errno : EIO;
     std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(error));

@@ -151,8 +151,8 @@ volatile std::sig_atomic_t lock_held_elsewhere = 0;
 
 // What a look does when the lock is not free at once.
 enum LockUse : int {
-    wait_for_lock,    // waits for it, lock_patience_ms at most, then goes on without it
-    skip_if_locked,   // does not look: the timed solve waits for nothing, and its next print looks again
+    wait_for_lock,   // waits for it, lock_patience_ms at most, then goes on without it
+    skip_if_locked,  // does not look: the timed solve waits for nothing, and its next print looks again
 };
 
 bool try_lock() { return flock(lock_fd, LOCK_EX | LOCK_NB) == 0; }

@@ -61,16 +61,19 @@ double run_benchmark(std::FILE* out, ClockFn clock) {
     return seconds;
 }
 
-// The whole program: holds keys, solves and reports, then waits for a key;
-// returns the exit status.
+// The whole program: holds keys, solves and reports, closes its output,
+// then waits for a key; returns the exit status. The clock is clock_ms;
+// the tests' quick towertime drives its own.
 template <std::int32_t disks = benchmark_disks>
-int run_towertime() {
+int run_towertime(ClockFn clock = clock_ms) {
     // From the start, so that keys typed during the solve wait for the end
     // without being echoed into the progress lines.
     hold_keys();
-    const double seconds = run_benchmark<disks>(stdout, clock_ms);
+    const double seconds = run_benchmark<disks>(stdout, clock);
     print_report(stdout, seconds);
-    if (!output_written(stdout)) {
+    // Before the wait: a program reading the output (`towertime | less`)
+    // has all of it, and its end, while the key is still to come.
+    if (!close_output(stdout)) {
         report_write_error("towertime");
         return 1;
     }
