@@ -33,17 +33,28 @@ struct Outcome {
     bool waiter_took_q = false;  // the q meant for the pager ended the wait instead
 };
 
+// Keys for the pager before its q, and what it shows once it has them.
+struct PagerKeys {
+    std::string keys;
+    std::string then_shows;
+};
+
 // Types q for the pager, as a user would once its screen shows (and, with
 // `q_after_ms` -1, once the first program waits, else that much later),
 // then a key for whichever program is left. The pager's end leaves the wait
 // to end at one key, with no Enter.
-Outcome quit_pager_then_press_a_key(Terminal& terminal, const std::string& screen, int q_after_ms) {
+Outcome quit_pager_then_press_a_key(Terminal& terminal, const std::string& screen, int q_after_ms,
+                                    const PagerKeys& before_q = {}) {
     Outcome outcome;
     std::string shown = read_until(terminal, screen);
     if (q_after_ms < 0)
         wait_for_raw_mode(terminal, ISIG);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(q_after_ms));
+    if (!before_q.keys.empty()) {
+        type(terminal, before_q.keys);
+        shown = read_until(terminal, before_q.then_shows, 1, shown);
+    }
     type(terminal, "q");
     const Ended ended = next_end(terminal, shown);
     EXPECT_NE(ended.which, -1) << "neither program ended at q";
@@ -121,9 +132,10 @@ TEST(SharedTerminal, APagerAndTheWaitLeaveTheModeFoundAtAnyTiming) {
     std::printf("the wait took the pager's q in %d of %d trials\n", all.taken_by_waiter, trials);
 }
 
-// The real less, where it is installed, quit after towertime's report. The
-// whole towertime: its 85 lines fill less's screen, so that less reads its
-// keys rather than waiting for more lines.
+// The real less, where it is installed: G to its last line, which needs the
+// end of its input, then q quits it at once, and one key ends towertime.
+// The whole towertime: its 85 lines fill less's screen, so that less reads
+// its keys rather than waiting for more lines.
 TEST(SharedTerminal, TowertimeIntoLessLeavesTheModeFound) {
     if (access("/usr/bin/less", X_OK) != 0) GTEST_SKIP() << "less is not installed";
     // The harness starts every program through the emulator, and less is this machine's own.
@@ -135,8 +147,10 @@ TEST(SharedTerminal, TowertimeIntoLessLeavesTheModeFound) {
     const termios mode = default_terminal_mode();
     for (int run = 0; run < 3; ++run) {
         Terminal terminal = start_pipeline_on_terminal(TOWERTIME_PATH, {"/usr/bin/less"}, mode);
-        // less shows its prompt, a colon, at the foot of its screen.
-        quit_pager_then_press_a_key(terminal, ":", -1);
+        // less shows its prompt, a colon, at the foot of its screen, and
+        // (END) there once it has seen the end of its input.
+        const Outcome outcome = quit_pager_then_press_a_key(terminal, ":", -1, {"G", "(END)"});
+        EXPECT_FALSE(outcome.waiter_took_q) << "run " << run << ": q ended towertime, not less";
         EXPECT_TRUE(terminal_mode_is(terminal, mode)) << "run " << run;
         close_terminal(terminal);
     }

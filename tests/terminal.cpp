@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -298,6 +300,26 @@ std::string read_until(const Terminal& terminal, const std::string& marker, int 
     return output;
 }
 
+std::string read_to_end(const Terminal& terminal, std::string so_far) {
+    std::string output = std::move(so_far);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        char buffer[4096];
+        if (!readable_within(terminal.output, 100)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the output never ended; so far:\n" << output;
+                return output;
+            }
+            continue;
+        }
+        const ssize_t got = read(terminal.output, buffer, sizeof buffer);
+        if (got <= 0) return output;
+        output.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+bool still_running(const Terminal& terminal) { return terminal.child > 0 && still_running(terminal.child); }
+
 void wait_for_raw_mode(const Terminal& terminal, tcflag_t flags_off) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     termios mode{};
@@ -360,7 +382,18 @@ bool has_stopped(const Terminal& terminal) {
     return readable_within(terminal.job_events, patience_ms) && read(terminal.job_events, &stopped, 1) == 1;
 }
 
-void bring_to_foreground(const Terminal& terminal) { ASSERT_EQ(write(terminal.job_commands, "f", 1), 1); }
+void bring_to_foreground(const Terminal& terminal) {
+    ASSERT_EQ(write(terminal.job_commands, "f", 1), 1);
+    // Done once the job is the terminal's foreground (the master side tells).
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (tcgetpgrp(terminal.master) != terminal.program) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the job never came to the foreground";
+            return;
+        }
+        sleep_ms(1);
+    }
+}
 
 void continue_in_background(const Terminal& terminal) { ASSERT_EQ(write(terminal.job_commands, "b", 1), 1); }
 
@@ -453,6 +486,66 @@ std::string without_carriage_returns(const std::string& text) {
         plain += text[i];
     }
     return plain;
+}
+
+ClockGate open_clock_gate() {
+    ClockGate gate;
+    char folder[] = "/tmp/towers-clock-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        ADD_FAILURE() << "no temporary folder: " << std::strerror(errno);
+        return gate;
+    }
+    gate.path = std::string(folder) + "/clock";
+    if (mkfifo(gate.path.c_str(), 0600) != 0 || (gate.fd = open(gate.path.c_str(), O_RDWR | O_CLOEXEC)) < 0)
+        ADD_FAILURE() << "no FIFO " << gate.path << ": " << std::strerror(errno);
+    return gate;
+}
+
+void give_reading(const ClockGate& gate, int reading) {
+    const std::string line = std::to_string(reading) + "\n";
+    ASSERT_EQ(write(gate.fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+}
+
+void close_clock_gate(ClockGate& gate) {
+    if (gate.fd >= 0) close(gate.fd);
+    if (!gate.path.empty()) {
+        unlink(gate.path.c_str());
+        rmdir(gate.path.substr(0, gate.path.rfind('/')).c_str());
+    }
+    gate = ClockGate{};
+}
+
+pid_t hold_lock_of_dev_tty() {
+    int master = -1;
+    int slave = -1;
+    int held[2] = {-1, -1};
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(held) != 0) {
+        ADD_FAILURE() << "openpty or pipe: " << std::strerror(errno);
+        return -1;
+    }
+    const pid_t holder = fork_to_exec();
+    if (holder == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        const int tty = open("/dev/tty", O_RDONLY | O_NOCTTY);
+        if (tty < 0 || flock(tty, LOCK_EX) != 0) _exit(1);
+        if (write(held[1], "h", 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(held[1]);
+    char byte = 0;
+    if (!readable_within(held[0], 60'000) || read(held[0], &byte, 1) != 1)
+        ADD_FAILURE() << "the lock of /dev/tty was not taken";
+    close(held[0]);
+    close(master);
+    close(slave);
+    return holder;
+}
+
+void stop_holding(pid_t holder) {
+    if (holder <= 0) return;
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
 }
 
 bool under_emulator() { return emulator[0] != nullptr; }

@@ -90,6 +90,13 @@ void wait_for_raw_mode(const Terminal& terminal, tcflag_t flags_off = ICANON | I
 // Types `keys` on the terminal.
 void type(const Terminal& terminal, const std::string& keys);
 
+// Reads the program's output to its end, while the program may still run
+// (a minute at most, then a test failure); returns all of it.
+std::string read_to_end(const Terminal& terminal, std::string so_far = {});
+
+// Whether the program is still running (not reaped, not ended).
+bool still_running(const Terminal& terminal);
+
 // Reads the remaining output until the program ends; returns its wait status.
 int wait_for_exit(Terminal& terminal, std::string& output);
 
@@ -101,7 +108,8 @@ int type_until_exit(Terminal& terminal, const std::string& keys, std::string& ou
 bool has_stopped(const Terminal& terminal);
 
 // Under job control, as a shell's `fg`: the terminal, in the mode it was
-// started in, goes to the job, which continues if it was stopped.
+// started in, goes to the job, which continues if it was stopped. Returns
+// once the job is in front.
 void bring_to_foreground(const Terminal& terminal);
 
 // Under job control, as a shell's `bg`: the stopped job continues in the
@@ -130,6 +138,27 @@ std::string temporary_file(const std::string& content);
 
 // Output as the program wrote it: the terminal turns each "\n" into "\r\n".
 std::string without_carriage_returns(const std::string& text);
+
+// A FIFO that the quick towertime reads its clock from (its argument): it
+// is held at each reading of its clock until the test gives one.
+struct ClockGate {
+    std::string path;
+    int fd = -1;  // open for reading and writing, so that neither side's open blocks
+};
+
+ClockGate open_clock_gate();
+
+// Lets the program read its clock: `reading` is what it reads.
+void give_reading(const ClockGate& gate, int reading);
+
+void close_clock_gate(ClockGate& gate);
+
+// A process of a session of its own, on a terminal of its own, that holds
+// the lock of /dev/tty, as a process of another user can: one file for
+// every terminal of the machine. Its pid, for stop_holding.
+pid_t hold_lock_of_dev_tty();
+
+void stop_holding(pid_t holder);
 
 // Whether the programs run under an emulator (a cross build under qemu-user).
 bool under_emulator();

@@ -1,5 +1,6 @@
 // towertime and its key wait on a real (pseudo-)terminal.
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@
 #include "tests/terminal.h"
 #include "tests/text.h"
 #include "tests/towertime_output.h"
-#include "towertime/towertime.h"
 
 namespace {
 
@@ -147,20 +147,47 @@ TEST(KeyProbe, TakesARunOfEscapeAsOneOverlongKey) {
     close_terminal(terminal);
 }
 
-// towertime itself, for the tests that compare every byte of a whole run or
-// need a solve long enough to act during it; its quick twin for the rest.
+// towertime itself, for the tests of a whole run; its quick twin, with a
+// clock the test gives it, for the rest: its output is the same to the byte
+// every time, and a test can hold it at either reading of its clock (at the
+// start of the solve, and after "Ende!") to act during the solve.
 struct Program {
     const char* path;
-    std::int32_t disks;
+    bool quick;
 };
-constexpr Program full_towertime{TOWERTIME_PATH, benchmark_disks};
-constexpr Program quick_towertime{QUICK_TOWERTIME_PATH, quick_tower_disks};
+constexpr Program full_towertime{TOWERTIME_PATH, false};
+constexpr Program quick_towertime{QUICK_TOWERTIME_PATH, true};
 
 class Towertime : public ::testing::Test {
 protected:
-    void TearDown() override { close_terminal(terminal); }
+    void TearDown() override {
+        close_terminal(terminal);
+        close_clock_gate(gate);
+        if (!readings.empty()) unlink(readings.c_str());
+    }
 
-    void start(const Redirects& redirects = {}) { terminal = start_on_terminal(program.path, mode, redirects); }
+    // The quick towertime reads its clock from a file of fixed readings, or
+    // through the gate once hold_at_each_reading has opened it.
+    void start(const Redirects& redirects = {}) {
+        const char* clock = nullptr;
+        if (program.quick) {
+            if (gate.fd < 0 && readings.empty()) readings = temporary_file(quick_clock_readings);
+            clock = gate.fd >= 0 ? gate.path.c_str() : readings.c_str();
+        }
+        terminal = start_on_terminal({program.path, clock}, mode, redirects);
+    }
+
+    void hold_at_each_reading() { gate = open_clock_gate(); }
+
+    // Held at the start of the solve: lets it solve to "Ende!", where it is
+    // held again, its end not yet timed.
+    std::string solve_to_the_end_line(std::string output = {}) {
+        give_reading(gate, 1000);
+        return read_until(terminal, "Ende!", 1, std::move(output));
+    }
+
+    // Held after "Ende!": lets it go on to the report and the wait.
+    void finish_the_solve() { give_reading(gate, 1850); }
 
     // Runs towertime to its end with `keys` typed once it waits; returns the output.
     std::string run_and_press(const std::string& keys, const Redirects& redirects = {}) {
@@ -172,10 +199,17 @@ protected:
         return output;
     }
 
+    void expect_output(const std::string& output) {
+        const std::string text = terminal.output == terminal.master ? without_carriage_returns(output) : output;
+        if (program.quick)
+            EXPECT_EQ(text, expected_quick_towertime_output());
+        else
+            EXPECT_EQ(towertime_output_fault(text), "");
+    }
+
     void expect_clean_exit(const std::string& output) {
         EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
-        EXPECT_EQ(terminal.output == terminal.master ? without_carriage_returns(output) : output,
-                  expected_towertime_output(output, program.disks));
+        expect_output(output);
         termios after{};
         tcgetattr(terminal.slave, &after);
         EXPECT_TRUE(same_mode(after, mode));
@@ -199,6 +233,8 @@ protected:
     // A shell's line editor, or a pager: its own mode while it has the terminal.
     termios line_editor = keys_one_by_one(mode);
     Program program = quick_towertime;
+    std::string readings;
+    ClockGate gate;
     Terminal terminal;
     int status = -1;
 };
@@ -220,19 +256,30 @@ TEST_F(Towertime, ReadsTheTerminalNotARedirectedStandardInput) {
     unlink(path.c_str());
 }
 
-// The whole report reaches a pipe before the wait: run_and_press reads it first.
-TEST_F(Towertime, HandsTheReportToAPipeBeforeWaiting) {
-    expect_clean_exit(run_and_press("k", {.output_to_pipe = true}));
+// As `towertime | less` or `towertime | wc -l`: the output ends before the
+// wait, so that the program reading it has all of it, and its end, while
+// towertime still waits for its key.
+TEST_F(Towertime, EndsItsOutputBeforeWaiting) {
+    start({.output_to_pipe = true});
+    const std::string output = read_to_end(terminal);
+    EXPECT_EQ(output, expected_quick_towertime_output());
+    EXPECT_TRUE(still_running(terminal)) << "it ended without its key";
+    wait_for_raw_mode(terminal);
+    type(terminal, "k");
+    std::string rest;
+    status = wait_for_exit(terminal, rest);
+    expect_clean_exit(output + rest);
 }
 
 // A pager at the other end of the pipe may save the terminal's mode as it
 // starts, to put it back when it quits: it must find the user's, so keys
 // are not held during the solve. The wait still reads its key raw.
 TEST_F(Towertime, LeavesTheModeAloneDuringTheSolveWhenOutputGoesToAPipe) {
-    program = full_towertime;
+    hold_at_each_reading();
     start({.output_to_pipe = true});
-    std::string output = read_until(terminal, "steps: 1000000\n");
+    std::string output = solve_to_the_end_line();
     EXPECT_TRUE(terminal_mode_is(terminal, mode));
+    finish_the_solve();
     output = read_whole_report(terminal, output);
     wait_for_raw_mode(terminal);
     type(terminal, "k");
@@ -242,21 +289,23 @@ TEST_F(Towertime, LeavesTheModeAloneDuringTheSolveWhenOutputGoesToAPipe) {
 
 // Ctrl+C still interrupts the solve, and the terminal is left as it was.
 TEST_F(Towertime, CtrlCDuringTheSolveEndsItWithTheModeRestored) {
-    program = full_towertime;
+    hold_at_each_reading();
     start();
-    std::string output = read_until(terminal, "steps: 0\r\n");
+    std::string output = solve_to_the_end_line();
     type(terminal, "\x03");
     status = wait_for_exit(terminal, output);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
     EXPECT_TRUE(comes_back_to(terminal, mode));
-    EXPECT_EQ(output.find("Ende!"), std::string::npos);
+    EXPECT_EQ(output.find("Scheiben"), std::string::npos);
 }
 
 // As `towertime | head` when head has gone: SIGPIPE ends it, the usual way.
 TEST_F(Towertime, EndsBySigpipeWhenThePipeHasNoReader) {
+    hold_at_each_reading();
     start({.output_to_pipe = true});
     close(terminal.output);
     terminal.output = terminal.master;
+    give_reading(gate, 1000);
     std::string output;
     status = wait_for_exit(terminal, output);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
@@ -288,16 +337,17 @@ TEST_F(Towertime, StoppedWhileWaitingRestoresTheModeAndWaitsOnWhenContinued) {
 // and the shell keeps its own mode; at the wait the job stops, as background
 // readers do, and `fg` with a key ends it.
 TEST_F(Towertime, SuspendedAndSentToTheBackgroundLeavesTheShellItsMode) {
-    program = full_towertime;
     // Ctrl+Z makes the terminal itself drop the output still on its way to
     // the screen, unless told not to: every byte is to arrive here.
     mode.c_lflag |= NOFLSH;
+    hold_at_each_reading();
     start({.job_control = true, .shell_mode = &line_editor});
-    std::string output = read_until(terminal, "steps: 0\r\n");
+    std::string output = solve_to_the_end_line();
     type(terminal, "\x1a");
     ASSERT_TRUE(has_stopped(terminal));
     EXPECT_TRUE(terminal_mode_is(terminal, line_editor));
     continue_in_background(terminal);
+    finish_the_solve();
     output = read_whole_report(terminal, output);
     stops_then_ends_in_front(output, line_editor);
 }
@@ -313,17 +363,19 @@ TEST_F(Towertime, StartedInTheBackgroundLeavesTheModeOfTheProgramInFront) {
 }
 
 // A job brought to the foreground while it solves (no signal tells it so)
-// holds keys from then on: a key typed then is not echoed and ends the wait.
+// holds keys from its next print on: a key typed then is not echoed and
+// ends the wait.
 TEST_F(Towertime, BroughtToTheForegroundDuringTheSolveHoldsKeysFromThen) {
-    program = full_towertime;
+    hold_at_each_reading();
     start({.job_control = true, .in_background = true});
-    std::string output = read_until(terminal, "steps: 0\r\n");
     bring_to_foreground(terminal);
-    wait_for_raw_mode(terminal, ICANON | ECHO);
+    std::string output = solve_to_the_end_line();
     termios held{};
     tcgetattr(terminal.slave, &held);
+    EXPECT_EQ(held.c_lflag & (ICANON | ECHO), 0u) << "keys not held after the first print in front";
     EXPECT_NE(held.c_lflag & ISIG, 0u) << "not held during the solve, only raw at the wait";
     type(terminal, "k");
+    finish_the_solve();
     output = read_whole_report(terminal, output);
     status = wait_for_exit(terminal, output);
     expect_clean_exit(output);
@@ -339,8 +391,54 @@ TEST_F(Towertime, LeavesAModeThatAnotherProgramSetDuringTheWait) {
     type(terminal, "k");
     status = wait_for_exit(terminal, output);
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
-    EXPECT_EQ(without_carriage_returns(output), expected_towertime_output(output, program.disks));
+    expect_output(output);
     EXPECT_TRUE(terminal_mode_is(terminal, line_editor));
+}
+
+// The lock of /dev/tty, held by a process of another session (anyone may
+// open /dev/tty), and the lock of the terminal's own device, held by one of
+// ours: the timed solve sleeps not once, and after it the program waits
+// for the lock once at most, not at every print and every look of its wait.
+// Counted by the quick towertime itself, so that no time is judged.
+TEST_F(Towertime, WaitsForNoLockThatAnotherProcessHolds) {
+    const std::string waits = temporary_file("");
+    const std::string output_file = temporary_file("");
+    ASSERT_FALSE(waits.empty() || output_file.empty());
+    hold_at_each_reading();
+    const pid_t holder = hold_lock_of_dev_tty();
+    setenv("QUICK_TOWERTIME_WAITS", waits.c_str(), 1);
+    start({.stdout_file = output_file.c_str()});
+    unsetenv("QUICK_TOWERTIME_WAITS");
+    wait_for_raw_mode(terminal, ICANON | ECHO);  // keys held: it has set up its terminal
+    ASSERT_EQ(flock(terminal.slave, LOCK_EX | LOCK_NB), 0);
+    give_reading(gate, 1000);
+    finish_the_solve();
+    wait_for_raw_mode(terminal);
+    type(terminal, "k");
+    std::string shown;
+    status = wait_for_exit(terminal, shown);
+    stop_holding(holder);
+    EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
+    EXPECT_EQ(file_text(output_file), expected_quick_towertime_output());
+    EXPECT_TRUE(terminal_mode_is(terminal, mode));
+    int timed_sleeps = -1;
+    int timed_refusals = -1;
+    int later_sleeps = -1;
+    int later_refusals = -1;
+    const std::string counts = file_text(waits);
+    if (counts == "not counted\n") GTEST_SKIP() << "the quick towertime counts no waits on this system";
+    ASSERT_EQ(std::sscanf(counts.c_str(), "timed %d %d\nafter %d %d", &timed_sleeps, &timed_refusals, &later_sleeps,
+                          &later_refusals),
+              4)
+        << counts;
+    EXPECT_GT(timed_refusals, 0) << "the lock was never refused: nothing was tested; " << counts;
+    EXPECT_EQ(timed_sleeps, 0) << "the timed solve waited; " << counts;
+    // One wait for the lock, a tenth of a second in steps of 5 ms, and the
+    // pause before the key is read, with room to spare: waiting at every
+    // print and every look of the wait sleeps hundreds of times.
+    EXPECT_LE(later_sleeps, 30) << counts;
+    unlink(waits.c_str());
+    unlink(output_file.c_str());
 }
 
 struct EarlyKey {
@@ -352,14 +450,14 @@ std::ostream& operator<<(std::ostream& out, const EarlyKey& key) { return out <<
 
 class KeyTypedDuringTheSolve : public Towertime, public ::testing::WithParamInterface<EarlyKey> {};
 
-// Typed right after the first progress line, on a terminal in its usual
-// mode: not echoed into the output, not taken by line editing, and it ends
-// the wait.
+// Typed during the solve, on a terminal in its usual mode: not echoed into
+// the output, not taken by line editing, and it ends the wait.
 TEST_P(KeyTypedDuringTheSolve, EndsTheWaitUnechoed) {
-    program = full_towertime;
+    hold_at_each_reading();
     start();
-    std::string output = read_until(terminal, "steps: 0\r\n");
+    std::string output = solve_to_the_end_line();
     type(terminal, GetParam().keys);
+    finish_the_solve();
     output = read_until(terminal, "yk", 7, output);
     status = wait_for_exit(terminal, output);
     expect_clean_exit(output);
@@ -374,7 +472,7 @@ TEST(TowertimeWithoutTerminal, ExitsRightAfterTheReport) {
     std::string output;
     const int status = run_without_terminal(TOWERTIME_PATH, output);
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
-    EXPECT_EQ(output, expected_towertime_output(output));
+    EXPECT_EQ(towertime_output_fault(output), "");
 }
 
 }  // namespace

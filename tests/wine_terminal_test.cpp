@@ -41,7 +41,7 @@ TEST_F(UnderWine, TowertimeWithoutAConsolePrintsEverythingAndEnds) {
     const int status = run_without_terminal({WINE_RUN, program.c_str()}, output);
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
     const std::string text = without_carriage_returns(output);
-    EXPECT_EQ(text, expected_towertime_output(text));
+    EXPECT_EQ(towertime_output_fault(text), "");
     EXPECT_EQ(output.size(), text.size() + 85) << "each of the 85 lines ends in CR LF";
 }
 
@@ -53,8 +53,7 @@ TEST_F(UnderWine, TowertimeWaitsForAKeyOnTheTerminal) {
     type(terminal, "k");
     const int status = wait_for_exit(terminal, output);
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
-    const std::string text = without_carriage_returns(output);
-    EXPECT_EQ(text, expected_towertime_output(text));
+    EXPECT_EQ(towertime_output_fault(without_carriage_returns(output)), "");
     EXPECT_TRUE(comes_back_to(terminal, mode));
 }
 
