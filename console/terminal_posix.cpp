@@ -341,8 +341,8 @@ int open_terminal() {
 int open_terminal_device() {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (isatty(fd) == 0 || tcgetsid(fd) != getsid(0)) continue;
-        const char* name = ttyname(fd);
-        if (name == nullptr) continue;
+        char name[256] = {};
+        if (ttyname_r(fd, name, sizeof name) != 0) continue;
         const int device = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (device >= 0) return kept_clear_of_standard_streams(device);
     }

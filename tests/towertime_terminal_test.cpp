@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,7 +200,7 @@ protected:
         return output;
     }
 
-    void expect_output(const std::string& output) {
+    void expect_output(const std::string& output) const {
         const std::string text = terminal.output == terminal.master ? without_carriage_returns(output) : output;
         if (program.quick)
             EXPECT_EQ(text, expected_quick_towertime_output());
@@ -421,16 +422,17 @@ TEST_F(Towertime, WaitsForNoLockThatAnotherProcessHolds) {
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
     EXPECT_EQ(file_text(output_file), expected_quick_towertime_output());
     EXPECT_TRUE(terminal_mode_is(terminal, mode));
+    const std::string counts = file_text(waits);
+    if (counts == "not counted\n") GTEST_SKIP() << "the quick towertime counts no waits on this system";
+    std::istringstream read_counts(counts);
+    std::string timed;
+    std::string later;
     int timed_sleeps = -1;
     int timed_refusals = -1;
     int later_sleeps = -1;
     int later_refusals = -1;
-    const std::string counts = file_text(waits);
-    if (counts == "not counted\n") GTEST_SKIP() << "the quick towertime counts no waits on this system";
-    ASSERT_EQ(std::sscanf(counts.c_str(), "timed %d %d\nafter %d %d", &timed_sleeps, &timed_refusals, &later_sleeps,
-                          &later_refusals),
-              4)
-        << counts;
+    read_counts >> timed >> timed_sleeps >> timed_refusals >> later >> later_sleeps >> later_refusals;
+    ASSERT_TRUE(read_counts && timed == "timed" && later == "after") << counts;
     EXPECT_GT(timed_refusals, 0) << "the lock was never refused: nothing was tested; " << counts;
     EXPECT_EQ(timed_sleeps, 0) << "the timed solve waited; " << counts;
     // One wait for the lock, a tenth of a second in steps of 5 ms, and the
