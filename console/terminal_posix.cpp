@@ -337,10 +337,12 @@ int open_terminal() {
 }
 
 // The terminal's own device, for the lock, through a standard stream that
-// is our terminal (the controlling terminal of our session); -1 when none is.
+// is our terminal; -1 when none is. tcgetpgrp answers only for the
+// process's controlling terminal (tcgetsid would do too, but qemu-i386
+// answers it wrongly).
 int open_terminal_device() {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (isatty(fd) == 0 || tcgetsid(fd) != getsid(0)) continue;
+        if (isatty(fd) == 0 || tcgetpgrp(fd) < 0) continue;
         char name[256] = {};
         if (ttyname_r(fd, name, sizeof name) != 0) continue;
         const int device = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
