@@ -16,10 +16,12 @@ step() {
     if "$@"; then echo "lint: $name: clean"; else echo "lint: $name: FAILED"; failures=$((failures + 1)); fi
 }
 
-# Only the project's own files: not GoogleTest's, built from source in some builds.
-own_files="$PWD/(console|tower|towertime|towerview|tests|bench)/"
+# Only the project's own files, headers included: not GoogleTest's, built
+# from source in some builds, nor the system's.
+root=$(printf '%s' "$PWD" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+own_files="^$root/(console|tower|towertime|towerview|tests|bench)/"
 
-step "clang-tidy ($build)" run-clang-tidy -quiet -j "$jobs" -p "$build" "$own_files"
+step "clang-tidy ($build)" run-clang-tidy -quiet -j "$jobs" -p "$build" -header-filter="$own_files" "$own_files"
 step "cppcheck ($build)" cppcheck --project="$build/compile_commands.json" --library=googletest --library=posix \
     --enable=warning,style,performance,portability --suppressions-list=tests/cppcheck-suppressions.txt \
     --error-exitcode=1 -q -j "$jobs" --template='{file}:{line}: {severity}: {message} [{id}]' \
@@ -28,7 +30,7 @@ step "cppcheck ($build)" cppcheck --project="$build/compile_commands.json" --lib
 if [ -n "$windows" ]; then
     # The MinGW-w64 compiler's own C++ headers, which clang does not find by itself.
     headers=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")/include/c++
-    step "clang-tidy ($windows)" run-clang-tidy -quiet -j "$jobs" -p "$windows" \
+    step "clang-tidy ($windows)" run-clang-tidy -quiet -j "$jobs" -p "$windows" -header-filter="$own_files" \
         -extra-arg=--target=x86_64-w64-mingw32 -extra-arg=-isystem"$headers" \
         -extra-arg=-isystem"$headers/x86_64-w64-mingw32" "$own_files"
     step "cppcheck ($windows)" cppcheck --project="$windows/compile_commands.json" --library=googletest \
@@ -37,7 +39,8 @@ if [ -n "$windows" ]; then
         --template='{file}:{line}: {severity}: {message} [{id}]' -i "$windows/googletest" -i /usr/src/googletest
 fi
 
-step "clang-format" clang-format --dry-run -Werror $(git ls-files '*.cpp' '*.h' '*.in' | grep -E '\.(cpp|h)$')
+mapfile -t sources < <(find console tower towertime towerview tests bench -name '*.cpp' -o -name '*.h' | sort)
+step "clang-format (${#sources[@]} files)" clang-format --dry-run -Werror "${sources[@]}"
 
 if ((failures)); then
     echo "lint: $failures failed"

@@ -54,19 +54,19 @@ inline std::string towertime_output_fault(const std::string& output) {
     const std::regex second_block("Dauer (..) Sch\\.: " + number + "d - " + number + "y " + number + "yk");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::smatch parts;
-        const std::string at = "line " + std::to_string(i + 1) + ": \"" + lines[i] + "\"";
+        std::string at = "line " + std::to_string(i + 1) + ": \"" + lines[i] + "\"";
         if (i == 69) {
             if (!std::regex_match(lines[i], result)) return at + " is no result line";
         } else if (i >= 70 && i != 77) {
             const std::regex& block = i < 77 ? first_block : second_block;
             const std::string row = kept[i].substr(6, 2);  // the disk count, as the kept line has it
             if (!std::regex_match(lines[i], parts, block) || parts[1] != row)
-                return at + " is no report line for " + row;
+                return at.append(" is no report line for ").append(row);
             for (int number_at = 2; number_at <= 4; ++number_at) {
                 if (parts[number_at].length() < 18) return at + " has a number narrower than 18";
             }
         } else if (lines[i] != kept[i]) {
-            return at + ", not \"" + kept[i] + "\"";
+            return at.append(", not \"").append(kept[i]).append("\"");
         }
     }
     return {};
