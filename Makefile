@@ -128,12 +128,13 @@ lint:
 	tests/lint.sh build-lint build-lint-windows
 
 # The key decoder's fuzz target for FUZZ_SECONDS, from the seed corpus in
-# console/fuzz_corpus (new finds go to build-fuzz/corpus, not the tree).
+# console/fuzz_corpus (new finds go to build-fuzz/corpus, and a failing
+# input to build-fuzz/crash-*, not the tree).
 fuzz:
 	$(call need,clang++,clang)
 	$(call compile,fuzz)
 	mkdir -p build-fuzz/corpus
-	./build-fuzz/console/key_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	./build-fuzz/console/key_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/ \
 		build-fuzz/corpus console/fuzz_corpus
 
 # Line and branch coverage of the programs' code: each as text, and both
