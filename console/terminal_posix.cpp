@@ -238,6 +238,9 @@ void act_by_default(int number) {
     sigemptyset(&by_default.sa_mask);
     sigaction(number, &by_default, nullptr);
     std::raise(number);
+    // Reached once the process continues: cppcheck takes raise() for a
+    // function that never returns.
+    // cppcheck-suppress unreachableCode
     sigset_t just_this;
     sigemptyset(&just_this);
     sigaddset(&just_this, number);

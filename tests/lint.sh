@@ -23,7 +23,7 @@ own_files="^$root/(console|tower|towertime|towerview|tests|bench)/"
 
 step "clang-tidy ($build)" run-clang-tidy -quiet -j "$jobs" -p "$build" -header-filter="$own_files" "$own_files"
 step "cppcheck ($build)" cppcheck --project="$build/compile_commands.json" --library=googletest --library=posix \
-    --enable=warning,style,performance,portability --suppressions-list=tests/cppcheck-suppressions.txt \
+    --enable=warning,style,performance,portability --suppressions-list=tests/cppcheck-suppressions.txt --inline-suppr \
     --error-exitcode=1 -q -j "$jobs" --template='{file}:{line}: {severity}: {message} [{id}]' \
     -i "$build/googletest" -i /usr/src/googletest
 
@@ -35,7 +35,7 @@ if [ -n "$windows" ]; then
         -extra-arg=-isystem"$headers/x86_64-w64-mingw32" "$own_files"
     step "cppcheck ($windows)" cppcheck --project="$windows/compile_commands.json" --library=googletest \
         --library=windows --enable=warning,style,performance,portability -D_WIN32 -DWIN32 \
-        --suppressions-list=tests/cppcheck-suppressions.txt --error-exitcode=1 -q -j "$jobs" \
+        --suppressions-list=tests/cppcheck-suppressions.txt --inline-suppr --error-exitcode=1 -q -j "$jobs" \
         --template='{file}:{line}: {severity}: {message} [{id}]' -i "$windows/googletest" -i /usr/src/googletest
 fi
 

@@ -53,6 +53,9 @@ struct Pipeline {
 
 // A program to start, with at most one argument (as `wine.sh program.exe`).
 struct Command {
+    // Implicit, so that a program without an argument is written as its
+    // path: start_on_terminal(TOWERTIME_PATH, ...).
+    // cppcheck-suppress noExplicitConstructor
     Command(const char* path, const char* argument = nullptr) : path(path), argument(argument) {}
     const char* path;
     const char* argument;

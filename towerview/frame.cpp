@@ -29,6 +29,8 @@ void wait_ms(std::int32_t ms, ClockFn clock) {
     for (;;) {
         const auto now = static_cast<std::uint32_t>(clock());
         const std::uint32_t passed = now - begin;
+        // cppcheck does not see that the unsigned difference wraps around.
+        // cppcheck-suppress knownConditionTrueFalse
         if (static_cast<std::int32_t>(passed) < 0) {
             begin = now;
         } else if (passed >= pause) {
