@@ -21,7 +21,7 @@ std::int32_t scripted_clock() { return clock_readings[clock_reads++ % 2]; }
 struct Span {
     const char* name;
     std::int32_t t0, t1;
-    std::int32_t elapsed_ms;
+    double seconds;  // the span's milliseconds times the double nearest 0.001, worked out once
     const char* expected_file;
 };
 
@@ -41,9 +41,12 @@ TEST_P(WholeRun, PrintsEveryLineAsExpected) {
     });
     EXPECT_EQ(clock_reads, 2);
     EXPECT_EQ(output, read_expected(span.expected_file));
-    // Bit for bit the product with 0.001; for 9 ms that is not 9 / 1000.
-    EXPECT_EQ(seconds, static_cast<double>(span.elapsed_ms) * 0.001);
+    EXPECT_EQ(seconds, span.seconds);
 }
+
+// 9 ms times the double nearest 0.001: one bit above the double nearest
+// 0.009, which 9 / 1000 gives.
+constexpr double nine_ms = 0x1.26e978d4fdf3cp-7;
 
 constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
@@ -57,19 +60,20 @@ std::int32_t reading_at(std::int64_t ms_from_start) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spans, WholeRun,
-    ::testing::Values(Span{"850ms", 1000, 1850, 850, "run_850ms.txt"}, Span{"9ms", 0, 9, 9, "run_9ms.txt"},
-                      Span{"9msAcrossTheClockWrap", int_max - 4, int_min + 4, 9, "run_9ms.txt"},
-                      Span{"0ms", 77, 77, 0, "run_0ms.txt"},
-                      Span{"ClockSetBack600ms", 5000, 4400, -600, "run_minus600ms.txt"},
+    ::testing::Values(Span{"850ms", 1000, 1850, 0x1.b333333333333p-1, "run_850ms.txt"},
+                      Span{"9ms", 0, 9, nine_ms, "run_9ms.txt"},
+                      Span{"9msAcrossTheClockWrap", int_max - 4, int_min + 4, nine_ms, "run_9ms.txt"},
+                      Span{"0ms", 77, 77, 0.0, "run_0ms.txt"},
+                      Span{"ClockSetBack600ms", 5000, 4400, -0x1.3333333333333p-1, "run_minus600ms.txt"},
                       // The system time set back during the solve, 1 s below the start.
-                      Span{"SystemTimeSetBackBelowTheStart", reading_at(0), reading_at(-1000), -1000,
+                      Span{"SystemTimeSetBackBelowTheStart", reading_at(0), reading_at(-1000), -1.0,
                            "run_minus1000ms.txt"},
-                      Span{"FirstReadingBeforeTheStart", reading_at(-500), reading_at(500), 1000, "run_1000ms.txt"}),
+                      Span{"FirstReadingBeforeTheStart", reading_at(-500), reading_at(500), 1.0, "run_1000ms.txt"}),
     [](const ::testing::TestParamInfo<Span>& info) { return std::string(info.param.name); });
 
 TEST(ElapsedSeconds, MultipliesByOneThousandth) {
-    EXPECT_NE(9 * 0.001, 9 / 1000.0);  // why the multiplication matters
-    EXPECT_EQ(elapsed_seconds(100, 109), 9 * 0.001);
+    EXPECT_EQ(elapsed_seconds(100, 109), nine_ms);
+    EXPECT_NE(elapsed_seconds(100, 109), 0.009);
 }
 
 struct Report {
