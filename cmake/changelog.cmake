@@ -1,6 +1,7 @@
 # CHANGELOG.md is the one record of the releases. From it:
 #   TOWERS_RELEASE_DATE    the date of this version (YYYY-MM-DD), for the
-#                          manual pages; a version without a section is refused
+#                          manual pages (the version is the newest section's,
+#                          read in CMakeLists.txt)
 #   packaging/changelog    Debian's changelog, every release
 #   packaging/rpm-changelog the RPM's %changelog, every release
 # A section is "## VERSION (YYYY-MM-DD)", then items "- text", whose
@@ -34,7 +35,6 @@ function(towers_date_names date weekday_var month_var)
   set(${month_var} ${month_name} PARENT_SCOPE)
 endfunction()
 
-set(towers_contact "towers maintainers <maintainers@users.noreply.c-seed-1424fc93.example>")
 file(STRINGS "${PROJECT_SOURCE_DIR}/CHANGELOG.md" changelog_lines)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG.md")
 
@@ -45,7 +45,7 @@ set(TOWERS_RELEASE_DATE "")
 # Closes the section read so far.
 macro(towers_close_section)
   if(version)
-    string(APPEND debian_changelog "\n -- ${towers_contact}  ${weekday}, ${day} ${month} ${year} 00:00:00 +0000\n\n")
+    string(APPEND debian_changelog "\n -- ${TOWERS_CONTACT}  ${weekday}, ${day} ${month} ${year} 00:00:00 +0000\n\n")
     string(APPEND rpm_changelog "\n")
   endif()
 endmacro()
@@ -61,7 +61,7 @@ foreach(line IN LISTS changelog_lines)
       set(TOWERS_RELEASE_DATE ${date})
     endif()
     string(APPEND debian_changelog "towers (${version}) unstable; urgency=medium\n\n")
-    string(APPEND rpm_changelog "* ${weekday} ${month} ${day} ${year} ${towers_contact} - ${version}-1\n")
+    string(APPEND rpm_changelog "* ${weekday} ${month} ${day} ${year} ${TOWERS_CONTACT} - ${version}-1\n")
   elseif(version AND line MATCHES "^- (.*)$")
     string(APPEND debian_changelog "  * ${CMAKE_MATCH_1}\n")
     string(APPEND rpm_changelog "- ${CMAKE_MATCH_1}\n")

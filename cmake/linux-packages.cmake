@@ -20,7 +20,8 @@ endforeach()
 add_custom_target(package_files ALL DEPENDS ${compressed})
 install(FILES ${CMAKE_BINARY_DIR}/towertime/towertime.1.gz ${CMAKE_BINARY_DIR}/towerview/towerview.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT package EXCLUDE_FROM_ALL)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DESTINATION ${doc_dir} COMPONENT debian EXCLUDE_FROM_ALL)
 # A copy made by the build, as every other file of the package is: rpmbuild
 # only clamps times to SOURCE_DATE_EPOCH, so a file taken from the checkout
@@ -31,7 +32,7 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/LICENSE DESTINATION ${CMAKE_INSTALL_
 
 set(CPACK_PACKAGE_NAME towers)
 set(CPACK_PACKAGE_VENDOR "towers maintainers")
-set(CPACK_PACKAGE_CONTACT "towers maintainers <maintainers@users.noreply.c-seed-1424fc93.example>")
+set(CPACK_PACKAGE_CONTACT "${TOWERS_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tower of Hanoi benchmark and text animation")
 # The one description of both packages: Debian's puts the summary first and
 # this after it, indented, with " ." for the empty line; the RPM's is this.

@@ -53,6 +53,7 @@ fi
 export SOURCE_DATE_EPOCH
 
 version=$(packaging/version.sh)
+[ -n "$version" ] || refuse "CHANGELOG.md's first section is not \"## X.Y.Z (YYYY-MM-DD)\": there is no version to release."
 out=dist
 work=build-dist
 rm -rf "$out" "$work"
