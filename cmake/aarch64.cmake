@@ -2,4 +2,5 @@
 set(TOWERS_TRIPLE aarch64-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(TOWERS_QEMU qemu-aarch64)
+set(TOWERS_DEBIAN_ARCH arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -2,4 +2,5 @@
 set(TOWERS_TRIPLE arm-linux-gnueabihf)
 set(CMAKE_SYSTEM_PROCESSOR armv7)
 set(TOWERS_QEMU qemu-arm)
+set(TOWERS_DEBIAN_ARCH armhf)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

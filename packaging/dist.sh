@@ -2,15 +2,17 @@
 # `make dist`: the release files, in dist/:
 #   towers-VERSION.tar.gz                  the source
 #   towers-VERSION-linux-CPU.tar.gz        both programs, statically linked, their manual pages, a README,
-#                                          LICENSE and CHANGELOG.md; CPU: x86_64, aarch64, armhf, i686, riscv64
-#   towers_VERSION_ARCH.deb                ARCH: amd64, arm64, armhf, i386, riscv64
+#                                          LICENSE and CHANGELOG.md; for each preset dist-static-CPU
+#   towers_VERSION_ARCH.deb                for this system (the preset dist-packages), and for each
+#                                          preset dist-packages-CPU (ARCH is Debian's name of the CPU)
 #   towers-VERSION-1.x86_64.rpm
 #   towers-VERSION-windows-x86_64.zip
 #   SHA256SUMS                             over all of them
 #   SHA256SUMS.asc                         its signature, with SIGNING_KEY (a gpg key id) set
-# Each is built by a preset dist-* of CMakePresets.json, in build-dist/.
-# Needs what `make test-cross` and `make windows` need, and dpkg-dev
-# (dpkg-shlibdeps), rpm (rpmbuild) and, to sign, gpg.
+# Each is built by its preset dist-* of CMakePresets.json, in the folder the
+# preset names.
+# Needs what `make test-cross` and `make windows` need, and dpkg-shlibdeps,
+# rpmbuild and, to sign, gpg.
 #
 # The same source gives the same bytes, wherever it is built: every time
 # stamp is SOURCE_DATE_EPOCH, which is the caller's when set, else the last
@@ -25,13 +27,12 @@ refuse() {
     exit 1
 }
 
-# What is missing is said with the Debian package that brings it.
-for tool in dpkg-shlibdeps:dpkg-dev rpmbuild:rpm gzip:gzip; do
-    command -v "${tool%%:*}" >/dev/null || refuse "${tool%%:*} is not installed. Install it with: ${tool#*:} (Debian, Ubuntu)"
-done
-if [ -n "${SIGNING_KEY:-}" ]; then
-    command -v gpg >/dev/null || refuse "gpg is not installed. Install it with: gnupg (Debian, Ubuntu)"
-fi
+# What is missing is said with the Debian packages that bring it.
+need() {
+    command -v "$1" >/dev/null || refuse "$1 is not installed. Install it with: $(cmake/package-for.sh "$1") (Debian, Ubuntu)"
+}
+for tool in cmake dpkg-shlibdeps rpmbuild gzip; do need "$tool"; done
+if [ -n "${SIGNING_KEY:-}" ]; then need gpg; fi
 if command -v ninja >/dev/null; then export CMAKE_GENERATOR=Ninja; fi
 
 # A clone of the project's own, not a tarball unpacked somewhere inside
@@ -55,16 +56,21 @@ export SOURCE_DATE_EPOCH
 version=$(packaging/version.sh)
 [ -n "$version" ] || refuse "CHANGELOG.md's first section is not \"## X.Y.Z (YYYY-MM-DD)\": there is no version to release."
 out=dist
-work=build-dist
+work=build-dist  # where the archives' contents are put together
+# The release's presets, and the folder of each.
+dist_presets=$(cmake --list-presets | sed -n 's/^ *"\(dist-[^"]*\)".*/\1/p')
+folder() { cmake -DPRESET="$1" -P cmake/preset-folder.cmake; }
+
 rm -rf "$out" "$work"
+for preset in $dist_presets; do rm -rf "$(folder "$preset")"; done
 mkdir -p "$out" "$work/stage"
 
-# The programs alone, built by the preset dist-NAME in build-dist/dist-NAME.
+# The programs alone, built by the preset dist-NAME.
 build() {
     local preset=dist-$1
     shift
     cmake --preset "$preset" "$@" >/dev/null
-    cmake --build --preset "$preset" >/dev/null
+    cmake --build "$(folder "$preset")" >/dev/null
 }
 
 # The same bytes for the same files: sorted names, no owners, one time stamp.
@@ -98,7 +104,7 @@ binary_tarball() {
     say "$name.tar.gz"
     build "static-$arch"
     for component in programs manual; do
-        cmake --install "$work/dist-static-$arch" --prefix "$stage" --component $component --strip >/dev/null
+        cmake --install "$(folder "dist-static-$arch")" --prefix "$stage" --component $component --strip >/dev/null
     done
     sed -e "s/@VERSION@/$version/g" -e "s/@CPU@/$arch/g" packaging/README-linux.txt >"$stage/README"
     cp LICENSE CHANGELOG.md "$stage/"
@@ -107,30 +113,30 @@ binary_tarball() {
 
 # Hardened as Debian builds its own packages (the preset dist-hardened).
 packages() {
-    say "towers_${version}_amd64.deb, towers-$version-1.x86_64.rpm"
+    say "the .deb and .rpm for this system"
     build packages
-    (cd "$work/dist-packages" && cpack -G DEB >/dev/null && cpack -G RPM >/dev/null)
-    mv "$work/dist-packages/towers_${version}_amd64.deb" "$work/dist-packages/towers-$version-1.x86_64.rpm" "$out/"
+    (cd "$(folder dist-packages)" && cpack -G DEB >/dev/null && cpack -G RPM >/dev/null)
+    mv "$(folder dist-packages)"/towers_"${version}"_*.deb "$(folder dist-packages)"/towers-"$version"-1.*.rpm "$out/"
 }
 
 # dpkg-shlibdeps knows only this system's own libraries: the other CPU's
 # package takes the same dependencies, from the same compiler and C library.
 cross_package() {
-    local debian_arch=$1
+    local cpu=$1
     local depends
-    depends=$(dpkg-deb -f "$out/towers_${version}_amd64.deb" Depends)
-    say "towers_${version}_$debian_arch.deb"
-    build "packages-$debian_arch" -DTOWERS_DEB_DEPENDS="$depends"
-    (cd "$work/dist-packages-$debian_arch" && cpack -G DEB >/dev/null)
-    mv "$work/dist-packages-$debian_arch/towers_${version}_$debian_arch.deb" "$out/"
+    depends=$(dpkg-deb -f "$out"/towers_"${version}"_amd64.deb Depends)
+    say "the .deb for $cpu"
+    build "packages-$cpu" -DTOWERS_DEB_DEPENDS="$depends"
+    (cd "$(folder "dist-packages-$cpu")" && cpack -G DEB >/dev/null)
+    mv "$(folder "dist-packages-$cpu")"/towers_"${version}"_*.deb "$out/"
 }
 
 windows_zip() {
     local name=towers-$version-windows-x86_64.zip
     say "$name"
     build windows
-    (cd "$work/dist-windows" && cpack >/dev/null)
-    mv "$work/dist-windows/$name" "$out/"
+    (cd "$(folder dist-windows)" && cpack >/dev/null)
+    mv "$(folder dist-windows)/$name" "$out/"
 }
 
 checksums() {
@@ -145,9 +151,9 @@ checksums() {
 }
 
 source_tarball
-for arch in x86_64 aarch64 armhf i686 riscv64; do binary_tarball "$arch"; done
+for cpu in $(sed -n 's/^dist-static-//p' <<<"$dist_presets"); do binary_tarball "$cpu"; done
 packages
-for arch in arm64 armhf i386 riscv64; do cross_package "$arch"; done
+for cpu in $(sed -n 's/^dist-packages-//p' <<<"$dist_presets"); do cross_package "$cpu"; done
 windows_zip
 checksums
 say "done, stamped $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'):"

@@ -36,8 +36,9 @@ check_programs() {
 
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) && pass "SHA256SUMS" || fail "SHA256SUMS does not match"
 
-# The binary tarballs: what each holds; the x86-64 programs run as they are.
-for arch in x86_64 aarch64 armhf i686 riscv64; do
+# The binary tarballs, one for each preset dist-static-CPU: what each
+# holds; the x86-64 programs run as they are.
+for arch in $(cmake --list-presets | sed -n 's/^ *"dist-static-\([^"]*\)".*/\1/p'); do
     name=towers-$version-linux-$arch
     tar -C "$scratch" -xzf "$dist/$name.tar.gz"
     for file in README LICENSE CHANGELOG.md bin/towertime bin/towerview share/man/man1/towertime.1 \
