@@ -1,6 +1,7 @@
 # Front door: short commands over the builds that CMakePresets.json lists,
-# each in a folder of its own (build/ for the preset `release`, build-NAME/
-# for the others). `make test PRESET=clang` runs any preset's tests.
+# each in the folder that its preset names (build/ for the preset
+# `release`, build-NAME/ for the others). `make test PRESET=clang` runs any
+# preset's tests.
 PRESET ?= release
 # The CPU of `make test-cross`: one of the presets cross-ARCH.
 ARCH ?= aarch64
@@ -14,22 +15,25 @@ ifneq ($(shell command -v ninja 2>/dev/null),)
 export CMAKE_GENERATOR ?= Ninja
 endif
 
-build_dir = $(if $(filter release,$(1)),build,build-$(1))
-presets = $(shell cmake --list-presets=$(1) 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p')
-CROSS_ARCHES = $(patsubst cross-%,%,$(filter cross-%,$(call presets,test)))
+# The build folder of a preset, as CMakePresets.json names it.
+build_dir = $(shell cmake -DPRESET=$(1) -P cmake/preset-folder.cmake)
+presets = $(shell cmake --list-presets 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p')
+CROSS_ARCHES = $(patsubst cross-%,%,$(filter cross-%,$(presets)))
 
-# A tool the build needs, or which Debian package brings it.
-check_for = command -v $(1) >/dev/null 2>&1 || { echo "$(1) is not installed. Install it with: $(2) (Debian, Ubuntu)" >&2; exit 1; }
-need = @$(call check_for,$(1),$(2))
+# What is missing is said with the Debian packages that bring it (cmake/debian-packages.txt).
+missing = echo "$(1) is not installed. Install it with: $$(cmake/package-for.sh $(1)) (Debian, Ubuntu)" >&2; exit 1
+check_for = command -v $(1) >/dev/null 2>&1 || { $(call missing,$(1)); }
+need = @$(call check_for,$(1))
 # What CMake found missing, said again where it is needed.
 require = @if [ -f $(call build_dir,$(1))/$(2)-unavailable.txt ]; then cat $(call build_dir,$(1))/$(2)-unavailable.txt >&2; exit 1; fi
 
 # Building reports on standard error: what `make run` and `make view` print
 # on standard output is the program's own.
 # configure PRESET[,BUILD_DIR]: in the preset's own folder unless another is named.
-configure = @$(call check_for,cmake,cmake); cmake/configure.sh $(or $(2),$(call build_dir,$(1))) --preset $(1) -DTOWERS_WERROR=$(WERROR) $(if $(2),-B $(2))
-compile = $(call configure,$(1)) && cmake --build --preset $(1) >&2
-run_tests = ctest --preset $(1) -j $(JOBS)
+configure = @$(call check_for,cmake); cmake/configure.sh $(or $(2),$(call build_dir,$(1))) --preset $(1) -DTOWERS_WERROR=$(WERROR) $(if $(2),-B $(2))
+compile = $(call configure,$(1)) && cmake --build $(call build_dir,$(1)) $(2) >&2
+# Every test of the build but the Wine tests (make test-windows runs those).
+run_tests = ctest --test-dir $(call build_dir,$(1)) --output-on-failure --no-tests=error -j $(JOBS) $(or $(2),-LE wine)
 
 .PHONY: all build run view test bench install uninstall sanitize test-libcxx cross test-cross test-cross-all windows \
 	test-windows dist-windows lint fuzz coverage dist test-dist clean
@@ -77,9 +81,8 @@ sanitize:
 # With LLVM's C++ library, as on macOS and FreeBSD; GoogleTest is built
 # from source with it.
 test-libcxx:
-	$(call need,clang++,clang)
-	@echo '#include <cstdio>' | clang++ -stdlib=libc++ -x c++ -fsyntax-only - 2>/dev/null || \
-		{ echo "libc++ is not installed. Install it with: libc++-dev libc++abi-dev (Debian, Ubuntu)" >&2; exit 1; }
+	$(call need,clang++)
+	@echo '#include <cstdio>' | clang++ -stdlib=libc++ -x c++ -fsyntax-only - 2>/dev/null || { $(call missing,libc++); }
 	$(MAKE) test PRESET=libcxx
 
 # Linux on another CPU: Debian's cross compiler, and every test under
@@ -106,23 +109,23 @@ windows:
 test-windows: windows
 	$(call require,windows,tests)
 	$(call run_tests,windows)
-	$(call compile,wine)
+	$(call compile,wine,--target wine_terminal_test)
 	$(call require,wine,tests)
-	ctest --preset wine
-	tests/wine_script_test.sh build-windows
+	$(call run_tests,wine,-L wine)
+	tests/wine_script_test.sh $(call build_dir,windows)
 
 # The zip for Windows users, checked: build-windows/towers-VERSION-windows-x86_64.zip
 dist-windows: windows
-	cd build-windows && cpack
-	tests/windows_zip_test.sh build-windows/towers-*-windows-x86_64.zip
+	cd $(call build_dir,windows) && cpack
+	tests/windows_zip_test.sh $(call build_dir,windows)/towers-*-windows-x86_64.zip
 
 # clang-tidy (.clang-tidy) and cppcheck (tests/cppcheck-suppressions.txt)
 # over every translation unit of the Linux and the Windows build (configured
 # in folders of their own, not built), and clang-format over every source file.
 lint:
-	$(call need,clang-tidy,clang-tidy)
-	$(call need,cppcheck,cppcheck)
-	$(call need,clang-format,clang-format)
+	$(call need,clang-tidy)
+	$(call need,cppcheck)
+	$(call need,clang-format)
 	$(call configure,release,build-lint)
 	$(call configure,windows,build-lint-windows)
 	tests/lint.sh build-lint build-lint-windows
@@ -131,23 +134,23 @@ lint:
 # console/fuzz_corpus (new finds go to build-fuzz/corpus, and a failing
 # input to build-fuzz/crash-*, not the tree).
 fuzz:
-	$(call need,clang++,clang)
+	$(call need,clang++)
 	$(call compile,fuzz)
-	mkdir -p build-fuzz/corpus
-	./build-fuzz/console/key_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/ \
-		build-fuzz/corpus console/fuzz_corpus
+	mkdir -p $(call build_dir,fuzz)/corpus
+	./$(call build_dir,fuzz)/console/key_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		-artifact_prefix=$(call build_dir,fuzz)/ $(call build_dir,fuzz)/corpus console/fuzz_corpus
 
 # Line and branch coverage of the programs' code: each as text, and both
 # as HTML in build-coverage/coverage/index.html. No threshold.
-coverage_of = gcovr -r . build-coverage --exclude-unreachable-branches --exclude-throw-branches \
-	--exclude '.*_test\.(cpp|h)' --exclude 'tests/' --exclude 'bench/' --exclude 'build-coverage/'
+coverage_of = gcovr -r . $(call build_dir,coverage) --exclude-unreachable-branches --exclude-throw-branches \
+	--exclude '.*_test\.(cpp|h)' --exclude 'tests/' --exclude 'bench/' --exclude '$(call build_dir,coverage)/'
 coverage:
-	$(call need,gcovr,gcovr)
+	$(call need,gcovr)
 	$(MAKE) test PRESET=coverage
-	mkdir -p build-coverage/coverage
+	mkdir -p $(call build_dir,coverage)/coverage
 	$(coverage_of) --txt
 	$(coverage_of) --branches --txt
-	$(coverage_of) --html-details build-coverage/coverage/index.html
+	$(coverage_of) --html-details $(call build_dir,coverage)/coverage/index.html
 
 # The release files, versioned, with their checksums, in dist/ (see
 # packaging/dist.sh), signed with SIGNING_KEY (a gpg key id) when given;

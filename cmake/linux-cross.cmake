@@ -1,14 +1,15 @@
 # What the cross builds for Linux on other CPUs share: Debian's cross
-# compiler for TOWERS_TRIPLE (package g++-<triple>), its libraries under
-# /usr/<triple>, and qemu-user (package qemu-user) to run the programs and
-# the tests, started explicitly: no binfmt handler is needed.
-# Set TOWERS_TRIPLE, CMAKE_SYSTEM_PROCESSOR and TOWERS_QEMU, then include this.
+# compiler for TOWERS_TRIPLE, its libraries under /usr/<triple>, and
+# qemu-user to run the programs and the tests, started explicitly: no
+# binfmt handler is needed.
+# Set TOWERS_TRIPLE, CMAKE_SYSTEM_PROCESSOR, TOWERS_QEMU and
+# TOWERS_DEBIAN_ARCH (the CPU's name in Debian), then include this.
 set(CMAKE_SYSTEM_NAME Linux)
 
 # What is missing is said with the package that brings it.
 include(${CMAKE_CURRENT_LIST_DIR}/require-program.cmake)
-towers_require_program(${TOWERS_TRIPLE}-g++ g++-${TOWERS_TRIPLE})
-towers_require_program(${TOWERS_QEMU} qemu-user)
+towers_require_program(${TOWERS_TRIPLE}-g++)
+towers_require_program(${TOWERS_QEMU})
 
 set(CMAKE_C_COMPILER ${TOWERS_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${TOWERS_TRIPLE}-g++)

@@ -3,7 +3,8 @@
 
   readme_commands.py list           the commands that build or run something, one a line
   readme_commands.py check COMMAND  runs one of them as a user would, and checks what it does
-  readme_commands.py packages       the package lines: this system's names are real packages
+  readme_commands.py packages       the package lines: this system's names are real packages; and the
+                                    CPUs and presets the README names are those of CMakePresets.json
   readme_commands.py missing        what make says when a tool or library is missing
   readme_commands.py download DIR   the lines that check a download, in DIR (a release)
 
@@ -342,17 +343,59 @@ def check(command):
 # ---------------------------------------------------------------------------
 # Packages, missing tools, downloads
 
+def packages_for(name):
+    """The Debian packages that bring name, as cmake/debian-packages.txt says."""
+    done = subprocess.run([os.path.join(ROOT, "cmake", "package-for.sh"), name], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failed("cmake/debian-packages.txt names no package for " + name)
+    return done.stdout.strip()
+
+
 def check_packages():
+    triples = subprocess.run("sed -n 's/^set(TOWERS_TRIPLE \\(.*\\))$/\\1/p' cmake/*.cmake", shell=True, cwd=ROOT,
+                             capture_output=True, text=True, check=True).stdout.split()
+    known = subprocess.run([os.path.join(ROOT, "cmake", "package-for.sh"), "--all"] + triples, capture_output=True,
+                           text=True, check=True).stdout.split()
     for line in readme_lines():
         if kind_of(line) == "apt":
             packages = line.split()[3:]
             for package in packages:
+                if package not in known:
+                    raise Failed("%s: %s is not in cmake/debian-packages.txt" % (line, package))
                 status = subprocess.run(["dpkg-query", "-W", "-f=${Status}", package], capture_output=True, text=True)
                 if "install ok installed" not in status.stdout:
                     raise Failed("%s: %s is not a package installed here" % (line, package))
-            say("ok: %s: each is a package, installed here" % line)
+            say("ok: %s: each is a package of cmake/debian-packages.txt, installed here" % line)
         elif kind_of(line) == "other system":
             say("not checked here, another system's: " + line)
+
+
+def check_presets():
+    """The README names every CPU as CMakePresets.json has it: its cross build's test command, its tarball and
+    its package; and every preset of its table of builds is one of CMakePresets.json."""
+    listed = subprocess.run(["cmake", "--list-presets"], cwd=ROOT, capture_output=True, text=True, check=True).stdout
+    presets = re.findall(r'^\s*"([^"]+)"', listed, re.MULTILINE)
+    readme = open(README, encoding="utf-8").read()
+    wanted = []
+    for preset in presets:
+        cpu = preset.split("-", 2)[-1]
+        if preset.startswith("cross-"):
+            wanted.append("`make test-cross ARCH=%s`" % cpu)
+        elif preset.startswith("dist-static-"):
+            wanted.append("-%s" % cpu)
+        elif preset.startswith("dist-packages-"):
+            toolchain = open(os.path.join(ROOT, "cmake", cpu + ".cmake"), encoding="utf-8").read()
+            wanted.append("_%s.deb" % re.search(r"set\(TOWERS_DEBIAN_ARCH (\S+)\)", toolchain).group(1))
+    missing = [text for text in wanted if text not in readme]
+    if missing:
+        raise Failed("the README does not name: " + ", ".join(missing))
+    builds = readme[readme.find("\n## Systems and CPUs"):]
+    builds = builds[:builds.find("\n## ", 1)]
+    table = re.findall(r"^\| [^|]+ \| `([^`]+)` \|", builds, re.MULTILINE)
+    unknown = [preset for preset in table if preset not in presets]
+    if unknown or not table:
+        raise Failed("the README's table of builds names presets that CMakePresets.json has not: %s" % unknown)
+    say("ok: the README names each CPU's build, tarball and package, and only presets that exist")
 
 
 def copy_of_the_tree():
@@ -405,12 +448,11 @@ def check_missing():
                         "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"], cwd=scratch, env=env,
                        check=True, capture_output=True)
         expect_one_line(scratch, env, "make test",
-                        "GoogleTest is not installed, so the tests are not built. Install it with: libgtest-dev "
-                        "(Debian, Ubuntu), gtest-devel (Fedora), gtest (Arch) or googletest (Homebrew).")
+                        "GoogleTest is not installed, so the tests are not built. Install it with: %s "
+                        "(Debian, Ubuntu; README.md says it for other systems)." % packages_for("GoogleTest"))
         expect_one_line(scratch, env, "make bench",
-                        "Google Benchmark is not installed, so the benchmarks are not built. Install it with: "
-                        "libbenchmark-dev (Debian, Ubuntu), google-benchmark-devel (Fedora), benchmark (Arch) or "
-                        "google-benchmark (Homebrew).")
+                        "Google Benchmark is not installed, so the benchmarks are not built. Install it with: %s "
+                        "(Debian, Ubuntu; README.md says it for other systems)." % packages_for("Google-Benchmark"))
         status, out, err = run_without_terminal("make run </dev/null", env)
         status_text = "status %d" % status
         if status != 0:
@@ -419,11 +461,10 @@ def check_missing():
         say("ok: make run without GoogleTest and Google Benchmark: the report")
         # The cross compilers and MinGW-w64 hidden.
         env["PATH"] = path_without(r"^(?!x86_64-linux-gnu)[a-z0-9_]+-linux-gnu[a-z]*-|mingw32", scratch)
-        expect_one_line(scratch, env, "make test-cross ARCH=s390x",
-                        "s390x-linux-gnu-g++ is not installed. Install it with: g++-s390x-linux-gnu (Debian, Ubuntu).")
-        expect_one_line(scratch, env, "make windows",
-                        "x86_64-w64-mingw32-g++-posix is not installed. Install it with: g++-mingw-w64-x86-64-posix "
-                        "(Debian, Ubuntu).")
+        for command, program in (("make test-cross ARCH=s390x", "s390x-linux-gnu-g++"),
+                                 ("make windows", "x86_64-w64-mingw32-g++-posix")):
+            expect_one_line(scratch, env, command, "%s is not installed. Install it with: %s (Debian, Ubuntu)."
+                            % (program, packages_for(program)))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
@@ -448,6 +489,7 @@ def main(arguments):
             check(arguments[1])
         elif arguments == ["packages"]:
             check_packages()
+            check_presets()
         elif arguments == ["missing"]:
             check_missing()
         elif len(arguments) == 2 and arguments[0] == "download":
