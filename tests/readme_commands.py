@@ -198,8 +198,15 @@ class OnTerminal:
         self.read_some(0.2)
         return status
 
-    def mode_is_as_before(self):
-        return termios.tcgetattr(self.slave) == self.mode
+    def check_mode_kept(self, command):
+        if termios.tcgetattr(self.slave) != self.mode:
+            raise Failed("%s left the terminal in another mode" % command)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
 
     def close(self):
         if self.pid:
@@ -228,8 +235,7 @@ def check_run(command):
         raise Failed("%s </dev/null printed %d lines, not 85:\n%s" % (command, out.count("\n"), out[:3000]))
     say("ok: %s </dev/null: the 85 lines, status 0" % command)
 
-    terminal = OnTerminal(command)
-    try:
+    with OnTerminal(command) as terminal:
         terminal.read_until(lambda text: text.count("yk\n") == 7, "report")
         terminal.wait_until_raw()
         terminal.type(b"k")
@@ -237,18 +243,14 @@ def check_run(command):
         if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
             raise Failed("%s on a terminal ended with status %d:\n%s" % (command, status, terminal.text()[-3000:]))
         check_towertime_output(terminal.text())
-        if not terminal.mode_is_as_before():
-            raise Failed("%s left the terminal in another mode" % command)
-    finally:
-        terminal.close()
+        terminal.check_mode_kept(command)
     say("ok: %s on a terminal: the report, then one key ended it with status 0, the mode as before" % command)
 
 
 def check_view(command):
     frames = [open(os.path.join(ROOT, "towerview", "testdata", name), encoding="utf-8").read()
               for name in ("frame_0.txt", "frame_1.txt")]
-    terminal = OnTerminal(command)
-    try:
+    with OnTerminal(command) as terminal:
         terminal.read_until(lambda text: frames[0] in text and text.count("steps: ") >= 3, "three frames")
         shown = terminal.text()
         first = shown.index(frames[0])
@@ -261,10 +263,7 @@ def check_view(command):
             os.WIFEXITED(status) and os.WEXITSTATUS(status) in (2, 130))
         if not interrupted:
             raise Failed("%s did not end at Ctrl+C: status %d" % (command, status))
-        if not terminal.mode_is_as_before():
-            raise Failed("%s left the terminal in another mode" % command)
-    finally:
-        terminal.close()
+        terminal.check_mode_kept(command)
     say("ok: %s: the first frames exact, then Ctrl+C ended it" % command)
 
 
