@@ -36,7 +36,7 @@ compile = $(call configure,$(1)) && cmake --build $(call build_dir,$(1)) $(2) >&
 run_tests = ctest --test-dir $(call build_dir,$(1)) --output-on-failure --no-tests=error -j $(JOBS) $(or $(2),-LE wine)
 
 .PHONY: all build run view test bench install uninstall sanitize test-libcxx cross test-cross test-cross-all windows \
-	test-windows dist-windows lint fuzz coverage dist test-dist clean
+	test-windows dist-windows lint fuzz coverage dist sign test-dist clean
 
 all: build
 
@@ -153,10 +153,15 @@ coverage:
 	$(coverage_of) --html-details $(call build_dir,coverage)/coverage/index.html
 
 # The release files, versioned, with their checksums, in dist/ (see
-# packaging/dist.sh), signed with SIGNING_KEY (a gpg key id) when given;
-# then the checks a user's download would pass.
+# packaging/dist.sh), signed with SIGNING_KEY (a gpg key of KEYS) when
+# given; then the checks a user's download would pass.
 dist:
 	SIGNING_KEY="$(SIGNING_KEY)" packaging/dist.sh
+
+# Signs dist/SHA256SUMS with SIGNING_KEY, a key of KEYS (packaging/sign.sh):
+# a release made before, on this machine or another.
+sign:
+	SIGNING_KEY="$(SIGNING_KEY)" packaging/sign.sh
 
 test-dist:
 	tests/dist_test.sh

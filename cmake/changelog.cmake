@@ -3,7 +3,7 @@
 #                          manual pages (the version is the newest section's,
 #                          read in CMakeLists.txt)
 #   packaging/changelog    Debian's changelog, every release
-#   packaging/rpm-changelog the RPM's %changelog, every release
+#   rpm_changelog          the RPM's %changelog, every release, for its spec
 # A section is "## VERSION (YYYY-MM-DD)", then items "- text", whose
 # further lines are indented.
 
@@ -79,4 +79,3 @@ endif()
 string(STRIP "${debian_changelog}" debian_changelog)
 string(STRIP "${rpm_changelog}" rpm_changelog)
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/packaging/changelog" CONTENT "${debian_changelog}\n")
-file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/packaging/rpm-changelog" CONTENT "${rpm_changelog}\n")

@@ -2,24 +2,30 @@
 # `make dist`: the release files, in dist/:
 #   towers-VERSION.tar.gz                  the source
 #   towers-VERSION-linux-CPU.tar.gz        both programs, statically linked, their manual pages, a README,
-#                                          LICENSE and CHANGELOG.md; for each preset dist-static-CPU
+#                                          LICENSE, CHANGELOG.md, and NOTICES with licenses/ for the
+#                                          libraries linked in; for each preset dist-static-CPU
 #   towers_VERSION_ARCH.deb                for this system (the preset dist-packages), and for each
 #                                          preset dist-packages-CPU (ARCH is Debian's name of the CPU)
-#   towers-VERSION-1.x86_64.rpm
+#   towers-VERSION-1.x86_64.rpm            made with rpmbuild from the source tarball, and
+#   towers-VERSION-1.src.rpm               the source RPM that it names
 #   towers-VERSION-windows-x86_64.zip
 #   SHA256SUMS                             over all of them
-#   SHA256SUMS.asc                         its signature, with SIGNING_KEY (a gpg key id) set
+#   SHA256SUMS.asc                         its signature, with SIGNING_KEY (a gpg key of KEYS) set
 # Each is built by its preset dist-* of CMakePresets.json, in the folder the
 # preset names.
 # Needs what `make test-cross` and `make windows` need, and dpkg-shlibdeps,
 # rpmbuild and, to sign, gpg.
 #
-# The same source gives the same bytes, wherever it is built: every time
-# stamp is SOURCE_DATE_EPOCH, which is the caller's when set, else the last
-# commit's time, else (an unpacked source tarball, without git) the time of
-# its newest file, which git archive set to the commit's.
+# The same source gives the same bytes, for anyone: wherever it is, under
+# any umask and time zone, from a clone or from the unpacked source
+# tarball, whatever its files' times. Every time stamp is SOURCE_DATE_EPOCH:
+# the caller's when set, else the last commit's time, which the source
+# tarball carries in packaging/source-date-epoch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Files as every user's would be, and time in one zone (a zip's times are local).
+umask 022
+export TZ=UTC LC_ALL=C
 
 say() { echo "dist: $*"; }
 refuse() {
@@ -32,8 +38,12 @@ need() {
     command -v "$1" >/dev/null || refuse "$1 is not installed. Install it with: $(cmake/package-for.sh "$1") (Debian, Ubuntu)"
 }
 for tool in cmake dpkg-shlibdeps rpmbuild gzip; do need "$tool"; done
-if [ -n "${SIGNING_KEY:-}" ]; then need gpg; fi
 if command -v ninja >/dev/null; then export CMAKE_GENERATOR=Ninja; fi
+
+# Everything that can be refused is refused before anything is written.
+version=$(packaging/version.sh)
+[ -n "$version" ] || refuse "CHANGELOG.md's first section is not \"## X.Y.Z (YYYY-MM-DD)\": there is no version to release."
+if [ -n "${SIGNING_KEY:-}" ]; then packaging/sign.sh --check-key; fi
 
 # A clone of the project's own, not a tarball unpacked somewhere inside
 # another repository.
@@ -47,14 +57,13 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     if from_git; then
         SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
     else
-        SOURCE_DATE_EPOCH=$(find . -path ./dist -prune -o -path './build*' -prune -o -type f -printf '%T@\n' |
-            sort -n | tail -n 1 | cut -d. -f1)
+        SOURCE_DATE_EPOCH=$(cat packaging/source-date-epoch)
     fi
 fi
+[[ $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]] ||
+    refuse "no time for the release's files: packaging/source-date-epoch says \"$SOURCE_DATE_EPOCH\" (set SOURCE_DATE_EPOCH)"
 export SOURCE_DATE_EPOCH
 
-version=$(packaging/version.sh)
-[ -n "$version" ] || refuse "CHANGELOG.md's first section is not \"## X.Y.Z (YYYY-MM-DD)\": there is no version to release."
 out=dist
 work=build-dist  # where the archives' contents are put together
 # The release's presets, and the folder of each.
@@ -73,62 +82,139 @@ build() {
     cmake --build "$(folder "$preset")" >/dev/null
 }
 
-# The same bytes for the same files: sorted names, no owners, one time stamp.
+# A value of a build's CMake cache.
+cached() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
+
+# A toolchain file's setting of a CPU: cpu_setting aarch64 TOWERS_TRIPLE.
+cpu_setting() { sed -n "s/^set($2 \(.*\))$/\1/p" "cmake/$1.cmake"; }
+
+# The same bytes for the same files: sorted names, no owners, one time
+# stamp, and modes that do not depend on the umask they were made under.
 tarball() {
     local parent=$1 name=$2
-    tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -C "$parent" -cf - "$name" |
-        gzip -9n >"$out/$name.tar.gz"
+    tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" --mode='u+rwX,go+rX,go-w' \
+        -C "$parent" -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
 }
 
+# The same tarball from a clone and from the unpacked source tarball: the
+# same files, put together the same way. From a clone they are the last
+# commit's, with the commit's time in packaging/source-date-epoch.
 source_tarball() {
     local name=towers-$version
+    local stage=$work/stage/$name
     say "$name.tar.gz"
+    mkdir -p "$stage"
     if from_git; then
-        git archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$out/$name.tar.gz"
+        git archive --format=tar HEAD | tar -C "$stage" -xf -
     else
-        # Made from an unpacked source tarball: the same files again.
-        mkdir -p "$work/stage/$name"
-        tar --exclude='./build*' --exclude=./dist -cf - . | tar -C "$work/stage/$name" -xf -
-        tarball "$work/stage" "$name"
+        tar --exclude='./build*' --exclude=./dist -cf - . | tar -C "$stage" -xf -
     fi
+    tarball "$work/stage" "$name"
+}
+
+# The licences and source of the libraries linked into a static build's
+# programs: NOTICES, from packaging/NOTICES-linux.txt, and licenses/.
+notices() {
+    local cpu=$1 build=$2 stage=$3
+    local compiler sources="" library path package
+    compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake)
+    for library in libc.a libstdc++.a libgcc.a; do
+        path=$(readlink -f "$("$compiler" -print-file-name="$library")")
+        package=$(dpkg -S "$path" | cut -d: -f1) || refuse "no Debian package holds $path"
+        sources+=$(dpkg-query -W -f="  \${Package} \${Version} ($library),\n      from the source package \${source:Package} \${source:Version}\n" "$package")
+        sources+=$'\n'
+    done
+    sources=${sources%$'\n'}
+    sed -e "s/@VERSION@/$version/g" -e "s/@CPU@/$cpu/g" -e "s|@FOLDER@|$build|g" packaging/NOTICES-linux.txt |
+        awk -v sources="$sources" '
+            NR == 1 { title = $0 }
+            /^@UNDERLINE@$/ { gsub(/./, "=", title); print title; next }
+            /^@SOURCES@$/ { print sources; next }
+            { print }' >"$stage/NOTICES"
+    mkdir -p "$stage/licenses"
+    cp packaging/licenses/* "$stage/licenses/"
 }
 
 # Both programs, stripped, hardened and statically linked (static-pie where
 # the toolchain can), so that they run on any Linux of the CPU: bin/ and
-# share/man/man1/, with a README for the tarball's users, LICENSE and
-# CHANGELOG.md.
+# share/man/man1/, with a README for the tarball's users that says how they
+# are linked and what they need, LICENSE, CHANGELOG.md, and the notices of
+# the libraries linked in.
 binary_tarball() {
-    local arch=$1
-    local name=towers-$version-linux-$arch
+    local cpu=$1
+    local name=towers-$version-linux-$cpu
     local stage=$work/stage/$name
+    local build about
+    build=$(folder "dist-static-$cpu")
     say "$name.tar.gz"
-    build "static-$arch"
+    build "static-$cpu"
     for component in programs manual; do
-        cmake --install "$(folder "dist-static-$arch")" --prefix "$stage" --component $component --strip >/dev/null
+        cmake --install "$build" --prefix "$stage" --component $component --strip >/dev/null
     done
-    sed -e "s/@VERSION@/$version/g" -e "s/@CPU@/$arch/g" packaging/README-linux.txt >"$stage/README"
+    # What the README says of them is what they are.
+    if LC_ALL=C readelf -h "$stage/bin/towertime" | grep -q 'Type: *DYN'; then
+        about=$'They are static-pie: position-independent, so that each run is loaded\nat another address.'
+    else
+        about=$'They are not position-independent: this CPU\'s C library, as Debian\nbuilds it, cannot link static-pie.'
+    fi
+    about+=$'\n'"They need Linux $(LC_ALL=C readelf -n "$stage/bin/towertime" | sed -n 's/.*OS: Linux, ABI: //p') or later."
+    if [ "$(cached "$build" TOWERS_DOUBLES_ROUNDED_AT_ONCE_WITH_SSE2)" = 1 ]; then
+        about+=$'\nThey need a processor with SSE2 (Pentium 4, Athlon 64 and later).'
+    fi
+    sed -e "s/@VERSION@/$version/g" -e "s/@CPU@/$cpu/g" packaging/README-linux.txt |
+        awk -v about="$about" '/^@HOW_THEY_ARE_BUILT@$/ { print about; next } { print }' >"$stage/README"
     cp LICENSE CHANGELOG.md "$stage/"
+    notices "$cpu" "$build" "$stage"
     tarball "$work/stage" "$name"
 }
 
-# Hardened as Debian builds its own packages (the preset dist-hardened).
-packages() {
-    say "the .deb and .rpm for this system"
-    build packages
-    (cd "$(folder dist-packages)" && cpack -G DEB >/dev/null && cpack -G RPM >/dev/null)
-    mv "$(folder dist-packages)"/towers_"${version}"_*.deb "$(folder dist-packages)"/towers-"$version"-1.*.rpm "$out/"
+# The packages a Debian package's programs need, for the CPU they are built
+# for: dpkg-shlibdeps, which for another CPU reads the libraries of its
+# cross compiler (and their names, which it takes from them, lose their
+# :ARCH and -ARCH-cross).
+depends_of() {
+    local build=$1 cpu=${2:-}
+    local scratch
+    scratch=$(mktemp -d)
+    mkdir "$scratch/debian"
+    printf 'Source: towers\n\nPackage: towers\nArchitecture: any\n' >"$scratch/debian/control"
+    cp "$build/towertime/towertime" "$build/towerview/towerview" "$scratch/"
+    if [ -n "$cpu" ]; then
+        local arch triple
+        arch=$(cpu_setting "$cpu" TOWERS_DEBIAN_ARCH)
+        triple=$(cpu_setting "$cpu" TOWERS_TRIPLE)
+        (cd "$scratch" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O -l"/usr/$triple/lib" towertime towerview 2>/dev/null) |
+            sed -e 's/^shlibs:Depends=//' -e "s/:$arch//g" -e "s/-$arch-cross//g"
+    else
+        (cd "$scratch" && dpkg-shlibdeps -O towertime towerview 2>/dev/null) | sed 's/^shlibs:Depends=//'
+    fi
+    rm -rf "$scratch"
 }
 
-# dpkg-shlibdeps knows only this system's own libraries: the other CPU's
-# package takes the same dependencies, from the same compiler and C library.
-cross_package() {
-    local cpu=$1
-    local depends
-    depends=$(dpkg-deb -f "$out"/towers_"${version}"_amd64.deb Depends)
-    say "the .deb for $cpu"
-    build "packages-$cpu" -DTOWERS_DEB_DEPENDS="$depends"
-    (cd "$(folder "dist-packages-$cpu")" && cpack -G DEB >/dev/null)
-    mv "$(folder "dist-packages-$cpu")"/towers_"${version}"_*.deb "$out/"
+# Hardened as Debian builds its own packages (the preset dist-hardened),
+# each depending on what its programs need on its own CPU.
+debian_package() {
+    local cpu=${1:-}
+    local preset=packages${cpu:+-$cpu} depends
+    say "the .deb for ${cpu:-this system}"
+    build "$preset"
+    depends=$(depends_of "$(folder "dist-$preset")" "$cpu")
+    [ -n "$depends" ] || refuse "dpkg-shlibdeps found no dependencies for the .deb ${cpu:+for $cpu}"
+    cmake --preset "dist-$preset" -DTOWERS_DEB_DEPENDS="$depends" >/dev/null
+    (cd "$(folder "dist-$preset")" && cpack -G DEB >/dev/null)
+    mv "$(folder "dist-$preset")"/towers_"$version"_*.deb "$out/"
+}
+
+# The RPM and its source RPM, both by rpmbuild from the source tarball and
+# the spec that the build of dist-packages fills in.
+rpm_packages() {
+    local topdir
+    topdir=$PWD/$work/rpm
+    say "towers-$version-1.src.rpm and its RPM"
+    mkdir -p "$topdir/SOURCES"
+    cp "$out/towers-$version.tar.gz" "$topdir/SOURCES/"
+    rpmbuild -ba --nodeps --quiet --define "_topdir $topdir" "$(folder dist-packages)/packaging/towers.spec" >/dev/null
+    mv "$topdir"/SRPMS/towers-"$version"-1.src.rpm "$topdir"/RPMS/*/towers-"$version"-1.*.rpm "$out/"
 }
 
 windows_zip() {
@@ -139,22 +225,17 @@ windows_zip() {
     mv "$(folder dist-windows)/$name" "$out/"
 }
 
-checksums() {
-    (cd "$out" && sha256sum -- * >SHA256SUMS)
-    if [ -n "${SIGNING_KEY:-}" ]; then
-        gpg --batch --yes --local-user "$SIGNING_KEY" --armor --detach-sign --output "$out/SHA256SUMS.asc" \
-            "$out/SHA256SUMS"
-        say "SHA256SUMS.asc, signed by $SIGNING_KEY"
-    else
-        say "not signed: SIGNING_KEY (a gpg key id) is not set"
-    fi
-}
-
 source_tarball
 for cpu in $(sed -n 's/^dist-static-//p' <<<"$dist_presets"); do binary_tarball "$cpu"; done
-packages
-for cpu in $(sed -n 's/^dist-packages-//p' <<<"$dist_presets"); do cross_package "$cpu"; done
+debian_package
+rpm_packages
+for cpu in $(sed -n 's/^dist-packages-//p' <<<"$dist_presets"); do debian_package "$cpu"; done
 windows_zip
-checksums
+(cd "$out" && sha256sum -- * >SHA256SUMS)
+if [ -n "${SIGNING_KEY:-}" ]; then
+    packaging/sign.sh
+else
+    say "not signed: SIGNING_KEY (a gpg key of KEYS) is not set"
+fi
 say "done, stamped $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'):"
 ls -l "$out"

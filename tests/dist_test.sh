@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # `make test-dist`, after `make dist`: checks the release files in dist/ as
-# a user would take them.
-#   - SHA256SUMS matches every file;
-#   - the binary tarball's programs run as they are, with no library;
-#   - the .deb installs (as root, on this machine), both programs run from
-#     /usr/bin, man finds both pages; removed, it leaves nothing behind;
-#   - lintian finds no error in any .deb, nor rpmlint (as Fedora sets it
-#     up) in the .rpm beyond the checks that do not apply;
-#   - every archive carries the licence;
+# a user would take them, and what the README and each archive say of them.
+#   - SHA256SUMS lists every file and matches it;
+#   - the binary tarballs (one for each preset dist-static-CPU) hold what
+#     their README says; their README says how the programs are really
+#     built (static-pie or not, the kernel, SSE2); their NOTICES name the
+#     libraries linked in, their licences and source packages, whose texts
+#     are in licenses/; their files' modes are every user's; the x86-64
+#     programs run as they are, with no library;
+#   - each .deb depends on the package of every library its programs need,
+#     on its own CPU, in versions that the systems the README names have;
+#     lintian finds no error; installed (as root, on this machine) both
+#     programs run and man finds both pages; removed, nothing is left;
+#   - the .rpm names its source RPM, which is released and rebuilds it to
+#     the same bytes; rpmlint (as Fedora sets it up) finds nothing that
+#     applies;
 #   - a tree with uncommitted changes is refused;
-#   - the unpacked source tarball builds and passes its tests, and its own
-#     `make dist`, at another path inside another git repository, signed with a throwaway
-#     key, gives the same bytes for every file built, and a signature that
-#     verifies.
+#   - the source tarball, unpacked with new file times and no git, at
+#     another path, under umask 002 and another time zone, builds, passes
+#     its tests, and makes the same release again, itself included;
+#   - there, a SIGNING_KEY that KEYS lacks is refused before anything is
+#     written, and one that it holds (a throwaway key, added to that copy's
+#     KEYS) signs; the README's own commands then check the download.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tests/program_checks.sh
@@ -26,6 +35,10 @@ trap 'rm -rf "$scratch"' EXIT
 
 . tests/shell_checks.sh
 
+for tool in rpmlint lintian rpmbuild; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed: its check cannot run. Install it with: $(cmake/package-for.sh "$tool")"
+done
+
 check_programs() {
     local where=$1 towertime=$2 towerview=$3 last first
     last=$(towertime_ends_with_report setsid -w "$towertime") && pass "$where: towertime runs" ||
@@ -34,48 +47,135 @@ check_programs() {
         fail "$where: towerview began with: $first"
 }
 
-(cd "$dist" && sha256sum --quiet -c SHA256SUMS) && pass "SHA256SUMS" || fail "SHA256SUMS does not match"
+# The entries of a tarball whose modes are not every user's (group or
+# others may write).
+writable_by_others() { tar -tvzf "$1" | awk '$1 ~ /^.....w|^........w/ { print $1, $NF }'; }
 
-# The binary tarballs, one for each preset dist-static-CPU: what each
-# holds; the x86-64 programs run as they are.
-for arch in $(cmake --list-presets | sed -n 's/^ *"dist-static-\([^"]*\)".*/\1/p'); do
-    name=towers-$version-linux-$arch
+listed=$(sed 's/^[0-9a-f]*  //' "$dist/SHA256SUMS" | sort)
+present=$(cd "$dist" && ls | grep -vx 'SHA256SUMS\|SHA256SUMS.asc' | sort)
+[ "$listed" = "$present" ] || fail "SHA256SUMS lists $(tr '\n' ' ' <<<"$listed"), dist/ holds $(tr '\n' ' ' <<<"$present")"
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) && pass "SHA256SUMS" || fail "SHA256SUMS does not match"
+for file in "$dist"/*.tar.gz; do
+    odd=$(writable_by_others "$file")
+    [ -z "$odd" ] || fail "${file##*/} has entries that others may write: $odd"
+done
+
+# The binary tarballs, one for each preset dist-static-CPU.
+for cpu in $(cmake --list-presets | sed -n 's/^ *"dist-static-\([^"]*\)".*/\1/p'); do
+    name=towers-$version-linux-$cpu
+    tarball=$scratch/$name
     tar -C "$scratch" -xzf "$dist/$name.tar.gz"
-    for file in README LICENSE CHANGELOG.md bin/towertime bin/towerview share/man/man1/towertime.1 \
+    for file in README LICENSE CHANGELOG.md NOTICES licenses/LGPL-2.1 licenses/GPL-3 \
+        licenses/GCC-RUNTIME-LIBRARY-EXCEPTION bin/towertime bin/towerview share/man/man1/towertime.1 \
         share/man/man1/towerview.1; do
-        [ -f "$scratch/$name/$file" ] || fail "no $file in $name.tar.gz"
+        [ -f "$tarball/$file" ] || fail "no $file in $name.tar.gz"
     done
-    grep -q "MIT License" "$scratch/$name/LICENSE" || fail "$name.tar.gz: LICENSE is not the MIT licence"
+    grep -q "MIT License" "$tarball/LICENSE" || fail "$name.tar.gz: LICENSE is not the MIT licence"
+    grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$tarball/licenses/LGPL-2.1" || fail "$name: licenses/LGPL-2.1"
+    grep -q "GNU GENERAL PUBLIC LICENSE" "$tarball/licenses/GPL-3" || fail "$name: licenses/GPL-3"
+    grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$tarball/licenses/GCC-RUNTIME-LIBRARY-EXCEPTION" ||
+        fail "$name: licenses/GCC-RUNTIME-LIBRARY-EXCEPTION"
+    # What NOTICES must say: the libraries, their licences, each library's
+    # Debian package and source package with their versions, and how to
+    # build the programs again.
+    for words in "GNU C Library" "Lesser General Public License" "version 2.1" "GNU C++ Library" \
+        "GCC Runtime Library Exception" "towers-$version.tar.gz" "cmake --preset dist-static-$cpu" \
+        "snapshot.debian.org"; do
+        grep -q "$words" "$tarball/NOTICES" || fail "$name: NOTICES does not say \"$words\""
+    done
+    for library in libc.a libstdc++.a libgcc.a; do
+        grep -Eq "^  [a-z0-9.+-]+ [0-9][^ ]* \($library\),$" "$tarball/NOTICES" ||
+            fail "$name: NOTICES names no package of $library"
+    done
+    [ "$(grep -c "^      from the source package [a-z0-9.+-]* [0-9]" "$tarball/NOTICES")" = 3 ] ||
+        fail "$name: NOTICES names no source package for each library"
     for program in towertime towerview; do
-        ! readelf -l "$scratch/$name/bin/$program" | grep -q "program interpreter" ||
-            fail "$name.tar.gz: $program is not statically linked"
+        elf=$tarball/bin/$program
+        ! LC_ALL=C readelf -l "$elf" | grep -q "program interpreter" || fail "$name.tar.gz: $program is not statically linked"
+        # What its README says of how it is built.
+        if LC_ALL=C readelf -h "$elf" | grep -q 'Type: *DYN'; then
+            grep -q "They are static-pie" "$tarball/README" || fail "$name: $program is static-pie, its README does not say so"
+        else
+            grep -q "They are not position-independent" "$tarball/README" ||
+                fail "$name: $program is not position-independent, its README does not say so"
+        fi
+        kernel=$(LC_ALL=C readelf -n "$elf" | sed -n 's/.*OS: Linux, ABI: //p')
+        grep -q "They need Linux $kernel or later." "$tarball/README" || fail "$name: its README does not say Linux $kernel"
     done
+    sse2=$(sed -n 's/^TOWERS_DOUBLES_ROUNDED_AT_ONCE_WITH_SSE2:INTERNAL=//p' \
+        "$(cmake -DPRESET="dist-static-$cpu" -P cmake/preset-folder.cmake)/CMakeCache.txt")
+    if [ "$sse2" = 1 ]; then
+        grep -q "SSE2" "$tarball/README" || fail "$name: built for SSE2, its README does not say so"
+    else
+        ! grep -q "SSE2" "$tarball/README" || fail "$name: its README speaks of SSE2"
+    fi
 done
 binaries=$scratch/towers-$version-linux-x86_64
 check_programs "binary tarball" "$binaries/bin/towertime" "$binaries/bin/towerview"
-for program in towertime towerview; do
-    readelf -h "$binaries/bin/$program" | grep -q "DYN (Position-Independent" && pass "$program is static-pie" ||
-        fail "$program in the x86-64 tarball is not position-independent"
-done
 
 # The Windows zip
 tests/windows_zip_test.sh "$dist/towers-$version-windows-x86_64.zip" && pass "the Windows zip" || fail "the Windows zip"
 
-# The packages, and the licence in each
+# The .debs: the licence, and a dependency on the package of every library
+# that the programs need, for their own CPU, in a version that the systems
+# the README names for it have.
+host=$(gcc -dumpmachine)
+glibc_of() {
+    case $1 in
+        *"Ubuntu 22.04"*) echo 2.35 ;;
+        *"Ubuntu 22.10"* | *"Debian 12"*) echo 2.36 ;;
+        *) echo 0 ;;
+    esac
+}
 for deb in "$dist"/towers_"$version"_*.deb; do
+    base=${deb##*/}
     dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/towers/copyright | grep -q "^License: Expat$" ||
-        fail "${deb##*/}: the copyright file does not name the Expat licence"
+        fail "$base: the copyright file does not name the Expat licence"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    mkdir "$scratch/deb"
+    dpkg-deb -x "$deb" "$scratch/deb"
+    for soname in $(LC_ALL=C readelf -d "$scratch"/deb/usr/bin/* | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u); do
+        # The package of the same library on this system names it on every CPU.
+        package=$(dpkg -S "/lib/$host/$soname" "/usr/lib/$host/$soname" 2>/dev/null | head -n 1 | cut -d: -f1)
+        [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
+            fail "$base needs $soname but does not depend on $package: $depends"
+    done
+    rm -rf "$scratch/deb"
+    row=$(grep -F "$(sed "s/$version/X.Y.Z/" <<<"$base")" README.md | head -n 1)
+    needed=$(sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p' <<<"$depends")
+    have=$(glibc_of "$row")
+    [ -n "$needed" ] && dpkg --compare-versions "$needed" le "$have" &&
+        pass "$base: libc6 $needed, which the systems its README row names have ($have)" ||
+        fail "$base depends on libc6 ${needed:-(none)}, but its README row names systems with glibc $have: $row"
 done
+
+# The .rpm: its licence, and the source RPM it names, released with it,
+# which rebuilds it to the same bytes.
 rpm=$dist/towers-$version-1.x86_64.rpm
 [ "$(rpm -qpL "$rpm" 2>/dev/null)" = /usr/share/licenses/towers/LICENSE ] && pass "the .rpm marks its licence" ||
     fail "the .rpm's licence files: $(rpm -qpL "$rpm" 2>&1)"
 [ "$(rpm -qp --qf '%{LICENSE}' "$rpm")" = MIT ] || fail "the .rpm's licence is $(rpm -qp --qf '%{LICENSE}' "$rpm")"
 ! rpm -qpl "$rpm" | grep -Eqx '/usr/share/man|/usr/share/man/man1|/usr/share/doc/towers.*' ||
     fail "the .rpm owns a system folder or ships Debian's files: $(rpm -qpl "$rpm" | tr '\n' ' ')"
+source_rpm=$(rpm -qp --qf '%{SOURCERPM}' "$rpm")
+if [ -f "$dist/$source_rpm" ] && [ "$(rpm -qp --qf '%{SOURCEPACKAGE}' "$dist/$source_rpm")" = 1 ]; then
+    pass "the .rpm names its source RPM, $source_rpm, which is released"
+    mkdir -p "$scratch/rpm"
+    if (umask 002 && cd "$scratch/rpm" && TZ=Asia/Tokyo rpmbuild --rebuild --nodeps --quiet \
+        --define "_topdir $scratch/rpm" "$dist/$source_rpm" >"$scratch/rpmbuild.log" 2>&1); then
+        cmp -s "$scratch"/rpm/RPMS/*/"${rpm##*/}" "$rpm" && pass "its source RPM rebuilds the .rpm, byte for byte" ||
+            fail "the .rpm rebuilt from its source RPM differs"
+    else
+        tail -n 30 "$scratch/rpmbuild.log"
+        fail "the source RPM does not rebuild"
+    fi
+else
+    fail "the .rpm names the source RPM $source_rpm, which is not released"
+fi
 # Not applicable: no-signature (SHA256SUMS is signed, not each package),
 # no-url-tag (the project has no home page of its own),
 # no-manual-page-for-binary (the pages are there, in /usr/share/man/man1).
-findings=$(rpmlint -c tests/rpmlint.toml "$rpm" 2>/dev/null | grep -E '^towers' |
+findings=$(rpmlint -c tests/rpmlint.toml "$rpm" "$dist/$source_rpm" 2>/dev/null | grep -E '^towers' |
     grep -Ev ': (E: no-signature|W: no-url-tag|W: no-manual-page-for-binary)' || true)
 [ -z "$findings" ] && pass "rpmlint: nothing that applies" || fail "rpmlint: $findings"
 for deb in "$dist"/towers_"$version"_*.deb; do
@@ -118,37 +218,64 @@ if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
     [ ! -e "$scratch/dirty/dist" ] || fail "the refused tree has a dist/"
 fi
 
-# The source tarball, unpacked, builds and passes its tests as a clone does.
-tar -C "$scratch" -xzf "$dist/towers-$version.tar.gz"
-source=$scratch/towers-$version
+# The source tarball, unpacked with new file times and no git, somewhere
+# else, by a user with another umask and time zone: it builds and passes its
+# tests as a clone does, and its own release is the same, byte for byte,
+# itself included.
+mkdir -p "$scratch/another/path"
+tar -C "$scratch/another/path" --touch -xzf "$dist/towers-$version.tar.gz"
+source=$scratch/another/path/towers-$version
 [ ! -e "$source/.git" ] || fail "the source tarball holds .git"
 grep -q "MIT License" "$source/LICENSE" || fail "the source tarball has no MIT LICENSE"
-if make -C "$source" test >"$scratch/source-build.log" 2>&1; then
+as_another_user() { (umask 002 && cd "$source" && TZ=Asia/Tokyo "$@"); }
+if as_another_user make test >"$scratch/source-build.log" 2>&1; then
     pass "the source tarball builds and passes its tests"
     check_programs "source tarball" "$source/build/towertime/towertime" "$source/build/towerview/towerview"
 else
     tail -n 30 "$scratch/source-build.log"
     fail "the source tarball does not build or pass its tests"
 fi
-
-# Its own release, signed with a throwaway key (never kept: the keyring is
-# in the scratch folder): every file built is the same, byte for byte, and
-# the signature verifies. Only the source tarball itself is made another
-# way there (tar, not git archive).
-export GNUPGHOME=$scratch/gnupg
-mkdir -m 700 "$GNUPGHOME"
-gpg --batch --quiet --passphrase '' --quick-gen-key "towers release check <check@towers.invalid>" ed25519 sign never
-key=$(gpg --batch --list-keys --with-colons | awk -F: '$1 == "fpr" { print $10; exit }')
-if make -C "$source" dist SIGNING_KEY="$key" >"$scratch/source-dist.log" 2>&1; then
-    again=$(grep -v " towers-$version.tar.gz$" "$source/dist/SHA256SUMS")
-    first=$(grep -v " towers-$version.tar.gz$" "$dist/SHA256SUMS")
-    [ "$again" = "$first" ] && pass "the source tarball's release is the same, byte for byte" ||
-        fail "the source tarball's release differs: $(diff <(echo "$first") <(echo "$again") | tr '\n' ' ')"
-    gpg --batch --verify "$source/dist/SHA256SUMS.asc" "$source/dist/SHA256SUMS" 2>/dev/null &&
-        pass "SHA256SUMS.asc verifies" || fail "SHA256SUMS.asc does not verify"
+if as_another_user make dist >"$scratch/source-dist.log" 2>&1; then
+    cmp -s "$source/dist/SHA256SUMS" "$dist/SHA256SUMS" &&
+        pass "the source tarball's release is the same, byte for byte, under umask 002 and another time zone" ||
+        fail "the source tarball's release differs: $(diff "$dist/SHA256SUMS" "$source/dist/SHA256SUMS" | tr '\n' ' ')"
 else
     tail -n 30 "$scratch/source-dist.log"
     fail "the source tarball's make dist failed"
+fi
+
+# Signing, with throwaway keys (never kept: the keyring is in the scratch
+# folder): a key that KEYS lacks is refused before anything is written; one
+# added to this copy's KEYS signs, and the README's commands check the
+# release with KEYS as a user's keyring would have it.
+export GNUPGHOME=$scratch/gnupg
+mkdir -m 700 "$GNUPGHOME"
+for user in signer stranger; do
+    gpg --batch --quiet --passphrase '' --quick-gen-key "towers $user <$user@towers.invalid>" ed25519 sign never
+done
+fingerprint() { gpg --batch --with-colons --list-keys "$1" | awk -F: '$1 == "fpr" { print $10; exit }'; }
+signer=$(fingerprint signer@towers.invalid)
+stranger=$(fingerprint stranger@towers.invalid)
+before=$(ls -l --time-style=+%s.%N "$source/dist")
+if message=$(as_another_user make dist SIGNING_KEY="$stranger" 2>&1); then
+    fail "make dist signed with a key that KEYS lacks"
+else
+    grep -q "not in KEYS" <<<"$message" && pass "a key that KEYS lacks is refused" || fail "refused with: $message"
+fi
+[ "$(ls -l --time-style=+%s.%N "$source/dist")" = "$before" ] || fail "the refused make dist wrote into dist/"
+gpg --batch --armor --export "$signer" >>"$source/KEYS"
+if as_another_user make sign SIGNING_KEY="$signer" >"$scratch/sign.log" 2>&1; then
+    pass "a key of KEYS signs"
+    check=$scratch/download
+    mkdir "$check"
+    cp "$source"/dist/* "$source/KEYS" "$check/"
+    GNUPGHOME=$scratch/user-gnupg
+    mkdir -m 700 "$GNUPGHOME"
+    tests/readme_commands.py download "$check" && pass "the README's commands check the signed release" ||
+        fail "the README's commands do not check the signed release"
+else
+    cat "$scratch/sign.log"
+    fail "a key of KEYS does not sign"
 fi
 
 all_checks_passed "dist"
