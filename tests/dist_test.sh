@@ -12,9 +12,9 @@
 #     on its own CPU, in versions that the systems the README names have;
 #     lintian finds no error; installed (as root, on this machine) both
 #     programs run and man finds both pages; removed, nothing is left;
-#   - the .rpm names its source RPM, which is released and rebuilds it to
-#     the same bytes; rpmlint (as Fedora sets it up) finds nothing that
-#     applies;
+#   - the .rpm names its source RPM, which is released and rebuilds it
+#     (the same files, to the byte); rpmlint (as Fedora sets it up) finds
+#     nothing that applies;
 #   - a tree with uncommitted changes is refused;
 #   - the source tarball, unpacked with new file times and no git, at
 #     another path, under umask 002 and another time zone, builds, passes
@@ -84,7 +84,7 @@ for cpu in $(cmake --list-presets | sed -n 's/^ *"dist-static-\([^"]*\)".*/\1/p'
         grep -q "$words" "$tarball/NOTICES" || fail "$name: NOTICES does not say \"$words\""
     done
     for library in libc.a libstdc++.a libgcc.a; do
-        grep -Eq "^  [a-z0-9.+-]+ [0-9][^ ]* \($library\),$" "$tarball/NOTICES" ||
+        grep -F " ($library)," "$tarball/NOTICES" | grep -Eq '^  [a-z0-9.+-]+ [0-9][^ ]* \(' ||
             fail "$name: NOTICES names no package of $library"
     done
     [ "$(grep -c "^      from the source package [a-z0-9.+-]* [0-9]" "$tarball/NOTICES")" = 3 ] ||
@@ -135,8 +135,12 @@ for deb in "$dist"/towers_"$version"_*.deb; do
     mkdir "$scratch/deb"
     dpkg-deb -x "$deb" "$scratch/deb"
     for soname in $(LC_ALL=C readelf -d "$scratch"/deb/usr/bin/* | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u); do
-        # The package of the same library on this system names it on every CPU.
-        package=$(dpkg -S "/lib/$host/$soname" "/usr/lib/$host/$soname" 2>/dev/null | head -n 1 | cut -d: -f1)
+        # The package of the same library on this system names it on every
+        # CPU; the dynamic loader, whose name is the CPU's own, is libc6's.
+        case $soname in
+            ld-linux*) package=libc6 ;;
+            *) package=$( (dpkg -S "/lib/$host/$soname" "/usr/lib/$host/$soname" 2>/dev/null || true) | head -n 1 | cut -d: -f1) ;;
+        esac
         [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
             fail "$base needs $soname but does not depend on $package: $depends"
     done
@@ -163,8 +167,13 @@ if [ -f "$dist/$source_rpm" ] && [ "$(rpm -qp --qf '%{SOURCEPACKAGE}' "$dist/$so
     mkdir -p "$scratch/rpm"
     if (umask 002 && cd "$scratch/rpm" && TZ=Asia/Tokyo rpmbuild --rebuild --nodeps --quiet \
         --define "_topdir $scratch/rpm" "$dist/$source_rpm" >"$scratch/rpmbuild.log" 2>&1); then
-        cmp -s "$scratch"/rpm/RPMS/*/"${rpm##*/}" "$rpm" && pass "its source RPM rebuilds the .rpm, byte for byte" ||
-            fail "the .rpm rebuilt from its source RPM differs"
+        # The same files, to the byte, and the same dependencies: rpmbuild
+        # records the source RPM's digest only when it makes both at once.
+        rebuilt=$(echo "$scratch"/rpm/RPMS/*/"${rpm##*/}")
+        contents() { rpm -qp --dump "$1" && rpm -qp --requires --provides "$1"; }
+        [ "$(contents "$rebuilt")" = "$(contents "$rpm")" ] &&
+            pass "its source RPM rebuilds the .rpm: the same files, to the byte, and dependencies" ||
+            fail "the .rpm rebuilt from its source RPM differs: $(diff <(contents "$rpm") <(contents "$rebuilt") | tr '\n' ' ')"
     else
         tail -n 30 "$scratch/rpmbuild.log"
         fail "the source RPM does not rebuild"
@@ -256,14 +265,20 @@ done
 fingerprint() { gpg --batch --with-colons --list-keys "$1" | awk -F: '$1 == "fpr" { print $10; exit }'; }
 signer=$(fingerprint signer@towers.invalid)
 stranger=$(fingerprint stranger@towers.invalid)
-before=$(ls -l --time-style=+%s.%N "$source/dist")
-if message=$(as_another_user make dist SIGNING_KEY="$stranger" 2>&1); then
-    fail "make dist signed with a key that KEYS lacks"
-else
-    grep -q "not in KEYS" <<<"$message" && pass "a key that KEYS lacks is refused" || fail "refused with: $message"
-fi
-[ "$(ls -l --time-style=+%s.%N "$source/dist")" = "$before" ] || fail "the refused make dist wrote into dist/"
+# refused: make dist SIGNING_KEY=KEY refuses it, saying WORDS, and writes nothing.
+refused() {
+    local key=$1 words=$2 before message
+    before=$(ls -l --time-style=+%s.%N "$source/dist")
+    if message=$(as_another_user make dist SIGNING_KEY="$key" 2>&1); then
+        fail "make dist signed with a key that KEYS lacks"
+    else
+        grep -q "$words" <<<"$message" && pass "refused: $words" || fail "refused with: $message"
+    fi
+    [ "$(ls -l --time-style=+%s.%N "$source/dist")" = "$before" ] || fail "the refused make dist wrote into dist/"
+}
+refused "$signer" "KEYS holds no public key"
 gpg --batch --armor --export "$signer" >>"$source/KEYS"
+refused "$stranger" "is not in KEYS"
 if as_another_user make sign SIGNING_KEY="$signer" >"$scratch/sign.log" 2>&1; then
     pass "a key of KEYS signs"
     check=$scratch/download
