@@ -165,7 +165,8 @@ source_rpm=$(rpm -qp --qf '%{SOURCERPM}' "$rpm")
 if [ -f "$dist/$source_rpm" ] && [ "$(rpm -qp --qf '%{SOURCEPACKAGE}' "$dist/$source_rpm")" = 1 ]; then
     pass "the .rpm names its source RPM, $source_rpm, which is released"
     mkdir -p "$scratch/rpm"
-    if (umask 002 && cd "$scratch/rpm" && TZ=Asia/Tokyo rpmbuild --rebuild --nodeps --quiet \
+    if (umask 002 && cd "$scratch/rpm" && export SOURCE_DATE_EPOCH=$(rpm -qp --qf '%{BUILDTIME}' "$rpm") &&
+        TZ=Asia/Tokyo rpmbuild --rebuild --nodeps --quiet \
         --define "_topdir $scratch/rpm" "$dist/$source_rpm" >"$scratch/rpmbuild.log" 2>&1); then
         # The same files, to the byte, and the same dependencies: rpmbuild
         # records the source RPM's digest only when it makes both at once.
@@ -182,10 +183,11 @@ else
     fail "the .rpm names the source RPM $source_rpm, which is not released"
 fi
 # Not applicable: no-signature (SHA256SUMS is signed, not each package),
-# no-url-tag (the project has no home page of its own),
+# no-url-tag and invalid-url of Source0 (the project has no home page of
+# its own to name, nor one to download the source from),
 # no-manual-page-for-binary (the pages are there, in /usr/share/man/man1).
 findings=$(rpmlint -c tests/rpmlint.toml "$rpm" "$dist/$source_rpm" 2>/dev/null | grep -E '^towers' |
-    grep -Ev ': (E: no-signature|W: no-url-tag|W: no-manual-page-for-binary)' || true)
+    grep -Ev ': (E: no-signature|W: no-url-tag|W: invalid-url Source0: |W: no-manual-page-for-binary)' || true)
 [ -z "$findings" ] && pass "rpmlint: nothing that applies" || fail "rpmlint: $findings"
 for deb in "$dist"/towers_"$version"_*.deb; do
     errors=$(lintian --fail-on none "$deb" 2>/dev/null | grep '^E:' || true)
