@@ -67,6 +67,8 @@ endif()
 # sections in RPM's words.
 set(TOWERS_RPM_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(TOWERS_RPM_CHANGELOG "${rpm_changelog}")
-configure_file(${PROJECT_SOURCE_DIR}/packaging/towers.spec.in ${CMAKE_BINARY_DIR}/packaging/towers.spec @ONLY)
+# Its modes are its own, not the checkout's: the source RPM keeps them.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/towers.spec.in ${CMAKE_BINARY_DIR}/packaging/towers.spec @ONLY
+  NO_SOURCE_PERMISSIONS)
 
 include(CPack)

@@ -15,7 +15,8 @@
 #   - the .rpm names its source RPM, which is released and rebuilds it
 #     (the same files, to the byte); rpmlint (as Fedora sets it up) finds
 #     nothing that applies;
-#   - a tree with uncommitted changes is refused;
+#   - a clone elsewhere, under umask 002 and another time zone, makes the
+#     same release; a tree with uncommitted changes is refused;
 #   - the source tarball, unpacked with new file times and no git, at
 #     another path, under umask 002 and another time zone, builds, passes
 #     its tests, and makes the same release again, itself included;
@@ -215,6 +216,21 @@ if [ "$(id -u)" = 0 ]; then
     fi
 else
     echo "not root: the .deb is not installed"
+fi
+
+# A clone of another user, with another umask and time zone, at another
+# path, releases the same files, byte for byte.
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+    clone=$scratch/a/clone/elsewhere
+    if (umask 002 && git clone -q . "$clone" && cd "$clone" && TZ=Asia/Tokyo make dist >"$scratch/clone-dist.log" 2>&1); then
+        cmp -s "$clone/dist/SHA256SUMS" "$dist/SHA256SUMS" &&
+            pass "a clone elsewhere, under umask 002 and another time zone, releases the same files, byte for byte" ||
+            fail "a clone elsewhere releases other files: $(diff "$dist/SHA256SUMS" "$clone/dist/SHA256SUMS" | tr '\n' ' ')"
+    else
+        tail -n 30 "$scratch/clone-dist.log"
+        fail "make dist failed in a clone elsewhere"
+    fi
+    rm -rf "$clone"
 fi
 
 # A tree with uncommitted changes is refused, before anything is built.
