@@ -41,9 +41,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Terminal modes
 
-// What the program wants of the terminal: to leave it in the mode it found
-// there, its base, or made from that base, to hold keys, or raw input for
-// the key wait.
+// What the program wants of the terminal: its base, a mode it found there
+// (to leave the terminal as it was), or, made from the base, keys held or
+// raw input for the key wait.
 enum Mode : int { base_mode, held_mode, raw_mode, mode_count };
 
 // Keys are kept exactly as typed until the wait reads them: no echo, no line
@@ -173,33 +173,35 @@ bool take_lock(LockUse use) {
     return false;
 }
 
-// The one step: looks at the terminal and, in front, brings it to `mode`.
+// Looks at the terminal and, in front, brings it to `mode`.
+void look_and_set(Mode mode) {
+    termios now;
+    if (tcgetattr(terminal_fd, &now) != 0 || !in_front()) return;
+    int base = base_of(now);
+    if (mode == base_mode) {
+        if (base >= 0) write_mode(bases[base].made[base_mode]);
+        return;
+    }
+    if (base < 0) {
+        remember_base(now);
+        base = 0;
+    }
+    if (same_mode(now, bases[base].made[mode])) return;
+    write_mode(bases[base].made[mode]);
+    // Another program may set its own mode between our setting and our
+    // reading back: what we read is taken for ours only while it is still a
+    // mode of the kind we set.
+    termios kept;
+    if (tcgetattr(terminal_fd, &kept) == 0 && same_mode(made_from(kept, mode), kept)) bases[base].made[mode] = kept;
+}
+
+// The one step: the look and the setting, holding the lock as `use` says.
 // Doing it again changes nothing.
 void bring_terminal_to(Mode mode, LockUse use = wait_for_lock) {
     if (terminal_fd < 0) return;
     const bool locked = lock_fd >= 0 && take_lock(use);
     if (lock_fd >= 0 && !locked && use == skip_if_locked) return;
-    termios now;
-    if (tcgetattr(terminal_fd, &now) == 0 && in_front()) {
-        int base = base_of(now);
-        if (mode == base_mode) {
-            if (base >= 0) write_mode(bases[base].made[base_mode]);
-        } else {
-            if (base < 0) {
-                remember_base(now);
-                base = 0;
-            }
-            if (!same_mode(now, bases[base].made[mode])) {
-                write_mode(bases[base].made[mode]);
-                // Another program may set its own mode between our setting
-                // and our reading back: what we read is taken for ours only
-                // while it is still a mode of the kind we set.
-                termios kept;
-                if (tcgetattr(terminal_fd, &kept) == 0 && same_mode(made_from(kept, mode), kept))
-                    bases[base].made[mode] = kept;
-            }
-        }
-    }
+    look_and_set(mode);
     if (locked) flock(lock_fd, LOCK_UN);
 }
 
