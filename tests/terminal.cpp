@@ -515,37 +515,60 @@ void close_clock_gate(ClockGate& gate) {
     gate = ClockGate{};
 }
 
-pid_t hold_lock_of_dev_tty() {
+LockHolder hold_lock_of_dev_tty() {
+    LockHolder holder;
     int master = -1;
     int slave = -1;
     int held[2] = {-1, -1};
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(held) != 0) {
+    int alive[2] = {-1, -1};
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(held) != 0 || pipe(alive) != 0) {
         ADD_FAILURE() << "openpty or pipe: " << std::strerror(errno);
-        return -1;
+        return holder;
     }
-    const pid_t holder = fork_to_exec();
-    if (holder == 0) {
+    holder.pid = fork_to_exec();
+    if (holder.pid == 0) {
+        close(alive[1]);
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
         const int tty = open("/dev/tty", O_RDONLY | O_NOCTTY);
-        if (tty < 0 || flock(tty, LOCK_EX) != 0) _exit(1);
+        if (tty < 0) _exit(1);
+        // Never blocked for good by a lock held elsewhere: it gives up when the test does.
+        while (flock(tty, LOCK_SH | LOCK_NB) != 0) {
+            if (readable_within(alive[0], 10)) _exit(1);
+        }
         if (write(held[1], "h", 1) != 1) _exit(1);
-        for (;;) pause();
+        char byte = 0;
+        while (read(alive[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
     }
     close(held[1]);
+    close(alive[0]);
+    holder.alive = alive[1];
     char byte = 0;
-    if (!readable_within(held[0], 60'000) || read(held[0], &byte, 1) != 1)
-        ADD_FAILURE() << "the lock of /dev/tty was not taken";
+    if (!readable_within(held[0], 60'000) || read(held[0], &byte, 1) != 1) ADD_FAILURE() << "no lock of /dev/tty";
     close(held[0]);
     close(master);
     close(slave);
     return holder;
 }
 
-void stop_holding(pid_t holder) {
-    if (holder <= 0) return;
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+void stop_holding(LockHolder& holder) {
+    if (holder.alive >= 0) close(holder.alive);
+    if (holder.pid > 0) waitpid(holder.pid, nullptr, 0);
+    holder = LockHolder{};
+}
+
+void lock_terminal_device(const Terminal& terminal) {
+    // The program takes it for a moment at each look.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (flock(terminal.slave, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the lock of the terminal's device was never free";
+            return;
+        }
+        sleep_ms(1);
+    }
 }
 
 bool under_emulator() { return emulator[0] != nullptr; }

@@ -157,11 +157,22 @@ void give_reading(const ClockGate& gate, int reading);
 void close_clock_gate(ClockGate& gate);
 
 // A process of a session of its own, on a terminal of its own, that holds
-// the lock of /dev/tty, as a process of another user can: one file for
-// every terminal of the machine. Its pid, for stop_holding.
-pid_t hold_lock_of_dev_tty();
+// a lock of /dev/tty, as a process of another user can: one file for every
+// terminal of the machine. A shared lock, so that tests side by side can
+// each hold one; a program that wants the file to itself waits for all of
+// them. The holder ends with stop_holding, or when the test does.
+struct LockHolder {
+    pid_t pid = -1;
+    int alive = -1;  // the holder ends when this closes
+};
 
-void stop_holding(pid_t holder);
+LockHolder hold_lock_of_dev_tty();
+
+void stop_holding(LockHolder& holder);
+
+// Takes the lock of the terminal's own device, as another process of its
+// owner could: through the test's own open file of it.
+void lock_terminal_device(const Terminal& terminal);
 
 // Whether the programs run under an emulator (a cross build under qemu-user).
 bool under_emulator();

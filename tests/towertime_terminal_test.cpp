@@ -164,6 +164,7 @@ protected:
     void TearDown() override {
         close_terminal(terminal);
         close_clock_gate(gate);
+        stop_holding(dev_tty_holder);
         if (!readings.empty()) unlink(readings.c_str());
     }
 
@@ -236,6 +237,7 @@ protected:
     Program program = quick_towertime;
     std::string readings;
     ClockGate gate;
+    LockHolder dev_tty_holder;
     Terminal terminal;
     int status = -1;
 };
@@ -396,7 +398,7 @@ TEST_F(Towertime, LeavesAModeThatAnotherProgramSetDuringTheWait) {
     EXPECT_TRUE(terminal_mode_is(terminal, line_editor));
 }
 
-// The lock of /dev/tty, held by a process of another session (anyone may
+// A lock of /dev/tty, held by a process of another session (anyone may
 // open /dev/tty), and the lock of the terminal's own device, held by one of
 // ours: the timed solve sleeps not once, and after it the program waits
 // for the lock once at most, not at every print and every look of its wait.
@@ -406,19 +408,18 @@ TEST_F(Towertime, WaitsForNoLockThatAnotherProcessHolds) {
     const std::string output_file = temporary_file("");
     ASSERT_FALSE(waits.empty() || output_file.empty());
     hold_at_each_reading();
-    const pid_t holder = hold_lock_of_dev_tty();
+    dev_tty_holder = hold_lock_of_dev_tty();
     setenv("QUICK_TOWERTIME_WAITS", waits.c_str(), 1);
     start({.stdout_file = output_file.c_str()});
     unsetenv("QUICK_TOWERTIME_WAITS");
     wait_for_raw_mode(terminal, ICANON | ECHO);  // keys held: it has set up its terminal
-    ASSERT_EQ(flock(terminal.slave, LOCK_EX | LOCK_NB), 0);
+    lock_terminal_device(terminal);
     give_reading(gate, 1000);
     finish_the_solve();
     wait_for_raw_mode(terminal);
     type(terminal, "k");
     std::string shown;
     status = wait_for_exit(terminal, shown);
-    stop_holding(holder);
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
     EXPECT_EQ(file_text(output_file), expected_quick_towertime_output());
     EXPECT_TRUE(terminal_mode_is(terminal, mode));
