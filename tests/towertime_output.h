@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,6 +35,39 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// Whether `line` goes on at `at` with a number as printf's "%.3f" writes it,
+// right-aligned in at least `width` characters, and then with `then`; `at`
+// moves past both.
+inline bool reads_number(const std::string& line, std::size_t& at, std::size_t width, const std::string& then) {
+    const auto is_digit = [&](std::size_t i) { return i < line.size() && line[i] >= '0' && line[i] <= '9'; };
+    std::size_t end = at;
+    while (end < line.size() && line[end] == ' ') ++end;
+    if (end < line.size() && line[end] == '-') ++end;
+    if (!is_digit(end)) return false;
+    while (is_digit(end)) ++end;
+    if (end >= line.size() || line[end] != '.') return false;
+    for (int decimal = 0; decimal < 3; ++decimal) {
+        if (!is_digit(++end)) return false;
+    }
+    ++end;
+    if (end - at < width || line.compare(end, then.size(), then) != 0) return false;
+    at = end + then.size();
+    return true;
+}
+
+// Whether `line` is a report line of the row `disks` ("Dauer  8 Sch.: "),
+// its three numbers in fields of at least 18 characters, each followed by
+// its unit as `units` gives them ("s - ", "m ", "h").
+inline bool is_report_line(const std::string& line, const std::string& disks, const std::string (&units)[3]) {
+    const std::string start = "Dauer " + disks + " Sch.: ";
+    std::size_t at = start.size();
+    if (line.compare(0, at, start) != 0) return false;
+    for (const std::string& unit : units) {
+        if (!reads_number(line, at, 18, unit)) return false;
+    }
+    return at == line.size();
+}
+
 // What is wrong with `output` as the output of the full towertime, whose
 // time is the machine's: empty when nothing is. Every line that does not
 // depend on the time is as in a kept run (run_850ms.txt); the result line
@@ -47,24 +79,20 @@ inline std::string towertime_output_fault(const std::string& output) {
     const std::vector<std::string> lines = lines_of(output);
     if (output.empty() || output.back() != '\n' || lines.size() != kept.size() || kept.size() != 85)
         return std::to_string(lines.size()) + " lines, not 85 ending in a line break:\n" + output;
-    const std::regex result(R"(Scheiben: 26   steps: 67108863   Dauer: -?\d+\.\d{3}000 Sekunden)");
-    // A number right-aligned in at least 18 characters, three decimals.
-    const std::string number = R"(( {0,17}-?\d+\.\d{3}))";
-    const std::regex first_block("Dauer (..) Sch\\.: " + number + "s - " + number + "m " + number + "h");
-    const std::regex second_block("Dauer (..) Sch\\.: " + number + "d - " + number + "y " + number + "yk");
+    const std::string result = "Scheiben: 26   steps: 67108863   Dauer: ";
+    const std::string first_block[3] = {"s - ", "m ", "h"};
+    const std::string second_block[3] = {"d - ", "y ", "yk"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::smatch parts;
         std::string at = "line " + std::to_string(i + 1) + ": \"" + lines[i] + "\"";
+        std::size_t seconds_at = result.size();
         if (i == 69) {
-            if (!std::regex_match(lines[i], result)) return at + " is no result line";
+            if (lines[i].compare(0, seconds_at, result) != 0 ||
+                !reads_number(lines[i], seconds_at, 0, "000 Sekunden") || seconds_at != lines[i].size())
+                return at.append(" is no result line");
         } else if (i >= 70 && i != 77) {
-            const std::regex& block = i < 77 ? first_block : second_block;
             const std::string row = kept[i].substr(6, 2);  // the disk count, as the kept line has it
-            if (!std::regex_match(lines[i], parts, block) || parts[1] != row)
+            if (!is_report_line(lines[i], row, i < 77 ? first_block : second_block))
                 return at.append(" is no report line for ").append(row);
-            for (int number_at = 2; number_at <= 4; ++number_at) {
-                if (parts[number_at].length() < 18) return at + " has a number narrower than 18";
-            }
         } else if (lines[i] != kept[i]) {
             return at.append(", not \"").append(kept[i]).append("\"");
         }
