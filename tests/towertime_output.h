@@ -62,10 +62,8 @@ inline bool is_report_line(const std::string& line, const std::string& disks, co
     const std::string start = "Dauer " + disks + " Sch.: ";
     std::size_t at = start.size();
     if (line.compare(0, at, start) != 0) return false;
-    for (const std::string& unit : units) {
-        if (!reads_number(line, at, 18, unit)) return false;
-    }
-    return at == line.size();
+    return reads_number(line, at, 18, units[0]) && reads_number(line, at, 18, units[1]) &&
+           reads_number(line, at, 18, units[2]) && at == line.size();
 }
 
 // What is wrong with `output` as the output of the full towertime, whose
