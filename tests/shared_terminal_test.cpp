@@ -95,8 +95,17 @@ Tally run_pager_trials(unsigned seed, int trials) {
         SCOPED_TRACE("waiter after " + std::to_string(pager.first_delay_ms) + " ms, pager after " +
                      std::to_string(pager.second_delay_ms) + " ms, q after " + std::to_string(q_after_ms) + " ms");
         Terminal terminal = start_pipeline_on_terminal({KEY_PROBE_PATH, "solve"}, pager, mode);
-        tally.taken_by_waiter += quit_pager_then_press_a_key(terminal, "(pager)", q_after_ms).waiter_took_q ? 1 : 0;
-        tally.failures += terminal_mode_is(terminal, mode) ? 0 : 1;
+        const bool waiter_took_q = quit_pager_then_press_a_key(terminal, "(pager)", q_after_ms).waiter_took_q;
+        tally.taken_by_waiter += waiter_took_q ? 1 : 0;
+        if (!terminal_mode_is(terminal, mode)) {
+            ++tally.failures;
+            termios left{};
+            tcgetattr(terminal.slave, &left);
+            // Which trial, and what was left: enough to tell one program's mode from another's.
+            ADD_FAILURE() << "another mode left" << (waiter_took_q ? " (the wait took the q)" : "") << ": lflag "
+                          << std::hex << left.c_lflag << " iflag " << left.c_iflag << ", not lflag " << mode.c_lflag
+                          << " iflag " << mode.c_iflag;
+        }
         close_terminal(terminal);
     }
     return tally;
