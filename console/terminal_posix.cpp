@@ -396,8 +396,8 @@ constexpr int no_byte = -1;  // nothing arrived within the gap
 constexpr int read_failed = -2;
 
 // A program blocked in a read of the terminal (a pager) takes a byte the
-// moment it arrives. We read only this long after select has announced
-// one, so that the pager's keys go to the pager.
+// moment it runs. We read only this long after select has announced one,
+// so that the pager's keys go to the pager, even on a busy machine.
 constexpr int leave_to_blocked_reader_ms = 10;
 
 // The next byte, in raw mode, within `timeout_ms` (wait_forever: no limit).
@@ -405,17 +405,22 @@ constexpr int leave_to_blocked_reader_ms = 10;
 // any time, so the mode is set again before every attempt, and no read
 // blocks: a blocking read would go on in whatever mode the terminal has by
 // then, and could take a byte that select announced and that the pager
-// took first. In the background the read stops the process (SIGTTIN), as
-// background readers are stopped.
+// took first. For the same reason a byte is read at once only on the first
+// attempt (keys typed before the wait count); after that, only once select
+// has announced it and the pager has had its moment, never the instant a
+// look finds one. In the background every look reads: the read stops the
+// process (SIGTTIN), as background readers are stopped.
 int read_byte(int timeout_ms) {
     const std::int64_t give_up_at = monotonic_ms() + timeout_ms;
-    for (;;) {
+    for (bool may_read = true;;) {
         set_wanted_mode(raw_mode);
-        unsigned char byte = 0;
-        const ssize_t got = read(terminal_fd, &byte, 1);
-        if (got == 1) return byte;
-        // End of input (the terminal hung up) or an error.
-        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return read_failed;
+        if (may_read || !in_front()) {
+            unsigned char byte = 0;
+            const ssize_t got = read(terminal_fd, &byte, 1);
+            if (got == 1) return byte;
+            // End of input (the terminal hung up) or an error.
+            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return read_failed;
+        }
         int look_within_ms = look_again_ms;
         if (timeout_ms != wait_forever) {
             const std::int64_t left = give_up_at - monotonic_ms();
@@ -424,7 +429,8 @@ int read_byte(int timeout_ms) {
         }
         const int ready = wait_readable(terminal_fd, look_within_ms);
         if (ready < 0) return read_failed;
-        if (ready > 0) sleep_ms(leave_to_blocked_reader_ms);
+        may_read = ready > 0;
+        if (may_read) sleep_ms(leave_to_blocked_reader_ms);
     }
 }
 

@@ -39,14 +39,15 @@ struct PagerKeys {
     std::string then_shows;
 };
 
-// Types q for the pager, as a user would once its screen shows (and, with
-// `q_after_ms` -1, once the first program waits, else that much later),
-// then a key for whichever program is left. The pager's end leaves the wait
-// to end at one key, with no Enter.
+// Types q for the pager, as a user would once its screen shows and it waits
+// for keys (and, with `q_after_ms` -1, once the first program waits, else
+// that much later), then a key for whichever program is left. The pager's
+// end leaves the wait to end at one key, with no Enter.
 Outcome quit_pager_then_press_a_key(Terminal& terminal, const std::string& screen, int q_after_ms,
                                     const PagerKeys& before_q = {}) {
     Outcome outcome;
     std::string shown = read_until(terminal, screen);
+    wait_until_asleep(terminal, second);
     if (q_after_ms < 0)
         wait_for_raw_mode(terminal, ISIG);
     else
@@ -58,17 +59,20 @@ Outcome quit_pager_then_press_a_key(Terminal& terminal, const std::string& scree
     type(terminal, "q");
     const Ended ended = next_end(terminal, shown);
     EXPECT_NE(ended.which, -1) << "neither program ended at q";
-    outcome.waiter_took_q = ended.which == first;
+    // The first program ends at a key with 0; by SIGPIPE once the pager has quit.
+    outcome.waiter_took_q = ended.which == first && exited_with(ended.status, 0);
     if (ended.which == second) {
         EXPECT_TRUE(exited_with(ended.status, 0)) << "pager: status " << ended.status;
         type(terminal, "k");
         const Ended waiter = next_end(terminal, shown);
         EXPECT_EQ(waiter.which, first) << "one key did not end the wait";
         EXPECT_TRUE(ended_well(waiter)) << "status " << waiter.status;
-    } else if (ended.which == first) {
-        EXPECT_TRUE(ended_well(ended)) << "status " << ended.status;
+    } else if (outcome.waiter_took_q) {
         type(terminal, "q");
         EXPECT_EQ(next_end(terminal, shown).which, second) << "the pager did not end at its q";
+    } else if (ended.which == first) {
+        EXPECT_TRUE(ended_well(ended)) << "status " << ended.status;
+        EXPECT_EQ(next_end(terminal, shown).which, second) << "the first program's pipe broke, yet the pager runs";
     }
     wait_for_exit(terminal, shown);
     return outcome;

@@ -22,7 +22,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "tests/emulator.h"
@@ -187,6 +190,7 @@ bool open_terminal(Terminal& terminal, const termios& mode) {
     }
     close(ends[0]);
     close(ends[1]);
+    if (write(report, programs, sizeof programs) != sizeof programs) _exit(127);
     for (int running = 2; running > 0; --running) {
         Ended ended;
         const pid_t pid = waitpid(-1, &ended.status, 0);
@@ -217,7 +221,43 @@ Terminal start_pipeline_on_terminal(Command command, const Pipeline& pipeline, c
     terminal.program = terminal.child;
     terminal.job_events = report[0];
     terminal.output = terminal.master;
+    if (read(terminal.job_events, terminal.piped, sizeof terminal.piped) != sizeof terminal.piped)
+        ADD_FAILURE() << "the pipeline did not start";
     return terminal;
+}
+
+namespace {
+
+// Whether the process sleeps, as Linux shows in /proc; nullopt where that
+// cannot be seen. A pager whose screen has shown sleeps only in its wait
+// for input. (Which call it sleeps in, /proc shows in the system's own
+// numbering, not in an emulated program's.)
+std::optional<bool> sleeping(pid_t pid) {
+#ifdef __linux__
+    std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(status, line)) return std::nullopt;
+    // "pid (name) state ...": the name may hold blanks and parentheses.
+    const std::size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && line.compare(name_end, 3, ") S") == 0;
+#else
+    static_cast<void>(pid);
+    return std::nullopt;
+#endif
+}
+
+}  // namespace
+
+void wait_until_asleep(const Terminal& terminal, int which) {
+    const pid_t pid = terminal.piped[which];
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (std::optional<bool> asleep = sleeping(pid); asleep && !*asleep; asleep = sleeping(pid)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "program " << which << " never slept";
+            return;
+        }
+        sleep_ms(1);
+    }
 }
 
 Ended next_end(const Terminal& terminal, std::string& output) {

@@ -16,10 +16,11 @@ struct Terminal {
     int slave = -1;
     int output = -1;  // where the program's standard output is read: the master, or a pipe
     pid_t child = -1;
-    pid_t program = -1;     // the program's own process: the child, or the child's child
-    int job_events = -1;    // under job control: a byte comes here each time the program stops;
-                            // in a pipeline: an Ended each time one of the programs ends
-    int job_commands = -1;  // under job control: what the shell is told to do with the job
+    pid_t program = -1;         // the program's own process: the child, or the child's child
+    int job_events = -1;        // under job control: a byte comes here each time the program stops;
+                                // in a pipeline: an Ended each time one of the programs ends
+    int job_commands = -1;      // under job control: what the shell is told to do with the job
+    pid_t piped[2] = {-1, -1};  // in a pipeline: the first program's process and the second's
 };
 
 struct Redirects {
@@ -76,6 +77,12 @@ struct Ended {
 // Waits for the next program of a pipeline to end (a minute at most),
 // reading what shows on the terminal meanwhile into `output`.
 Ended next_end(const Terminal& terminal, std::string& output);
+
+// Waits until the pipeline's program `which` (0 or 1) sleeps, as a pager
+// does in its wait for keys once its screen shows: a user's key comes
+// then, not in the moment between its screen and its read. Where the
+// system does not show what a process is doing, returns at once.
+void wait_until_asleep(const Terminal& terminal, int which);
 
 // The mode of a fresh terminal: line input, echo, signal keys.
 termios default_terminal_mode();
