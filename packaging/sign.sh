@@ -36,11 +36,14 @@ present=$(cd dist && ls | grep -vx 'SHA256SUMS\|SHA256SUMS.asc' | sort)
 [ "$listed" = "$present" ] || refuse "dist/SHA256SUMS does not list the files of dist/ (make dist again)"
 (cd dist && sha256sum --quiet -c SHA256SUMS) || refuse "dist/SHA256SUMS does not match the files (make dist again)"
 
-gpg --batch --yes --local-user "$key" --armor --detach-sign --output dist/SHA256SUMS.asc dist/SHA256SUMS
-# Checked as a user checks it: with KEYS alone.
-keyring=$(mktemp -d)
-trap 'rm -rf "$keyring"' EXIT
-GNUPGHOME=$keyring gpg --batch --quiet --import KEYS 2>/dev/null
-GNUPGHOME=$keyring gpg --batch --quiet --verify dist/SHA256SUMS.asc dist/SHA256SUMS 2>/dev/null ||
+# Signed aside, and put into dist/ only once it is checked as a user checks
+# it: with KEYS alone. A signature no one can check is never released.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+gpg --batch --yes --local-user "$key" --armor --detach-sign --output "$scratch/SHA256SUMS.asc" dist/SHA256SUMS
+mkdir -m 700 "$scratch/keyring"
+GNUPGHOME=$scratch/keyring gpg --batch --quiet --import KEYS 2>/dev/null
+GNUPGHOME=$scratch/keyring gpg --batch --quiet --verify "$scratch/SHA256SUMS.asc" dist/SHA256SUMS 2>/dev/null ||
     refuse "the signature does not verify with the keys of KEYS"
+mv "$scratch/SHA256SUMS.asc" dist/SHA256SUMS.asc
 echo "sign: dist/SHA256SUMS.asc, signed by $key"
