@@ -50,6 +50,18 @@ bool read_some(int fd, std::string& output, int timeout_ms) {
     return true;
 }
 
+// Looks every millisecond until `done()`, for the patience at most; false
+// when it never was.
+template <typename Done>
+bool eventually(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        sleep_ms(1);
+    }
+    return true;
+}
+
 // Without reaping it: wait_for_exit still gets its status.
 bool still_running(pid_t child) {
     siginfo_t info{};
@@ -250,14 +262,8 @@ std::optional<bool> sleeping(pid_t pid) {
 
 void wait_until_asleep(const Terminal& terminal, int which) {
     const pid_t pid = terminal.piped[which];
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (std::optional<bool> asleep = sleeping(pid); asleep && !*asleep; asleep = sleeping(pid)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "program " << which << " never slept";
-            return;
-        }
-        sleep_ms(1);
-    }
+    const bool asleep = eventually([pid] { return sleeping(pid).value_or(true); });
+    if (!asleep) ADD_FAILURE() << "program " << which << " never slept";
 }
 
 Ended next_end(const Terminal& terminal, std::string& output) {
@@ -361,15 +367,11 @@ std::string read_to_end(const Terminal& terminal, std::string so_far) {
 bool still_running(const Terminal& terminal) { return terminal.child > 0 && still_running(terminal.child); }
 
 void wait_for_raw_mode(const Terminal& terminal, tcflag_t flags_off) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    termios mode{};
-    while (tcgetattr(terminal.slave, &mode) == 0 && (mode.c_lflag & flags_off) != 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "the terminal never went raw";
-            return;
-        }
-        sleep_ms(1);
-    }
+    const bool raw = eventually([&] {
+        termios mode{};
+        return tcgetattr(terminal.slave, &mode) != 0 || (mode.c_lflag & flags_off) == 0;
+    });
+    if (!raw) ADD_FAILURE() << "the terminal never went raw";
 }
 
 void type(const Terminal& terminal, const std::string& keys) {
@@ -425,25 +427,15 @@ bool has_stopped(const Terminal& terminal) {
 void bring_to_foreground(const Terminal& terminal) {
     ASSERT_EQ(write(terminal.job_commands, "f", 1), 1);
     // Done once the job is the terminal's foreground (the master side tells).
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (tcgetpgrp(terminal.master) != terminal.program) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "the job never came to the foreground";
-            return;
-        }
-        sleep_ms(1);
-    }
+    if (!eventually([&] { return tcgetpgrp(terminal.master) == terminal.program; }))
+        ADD_FAILURE() << "the job never came to the foreground";
 }
 
 void continue_in_background(const Terminal& terminal) { ASSERT_EQ(write(terminal.job_commands, "b", 1), 1); }
 
 bool comes_back_to(const Terminal& terminal, const termios& mode) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
     termios now{};
-    while (tcgetattr(terminal.slave, &now) == 0 && !same_mode(now, mode)) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        sleep_ms(1);
-    }
+    eventually([&] { return tcgetattr(terminal.slave, &now) != 0 || same_mode(now, mode); });
     return same_mode(now, mode);
 }
 
@@ -601,14 +593,8 @@ void stop_holding(LockHolder& holder) {
 
 void lock_terminal_device(const Terminal& terminal) {
     // The program takes it for a moment at each look.
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (flock(terminal.slave, LOCK_EX | LOCK_NB) != 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "the lock of the terminal's device was never free";
-            return;
-        }
-        sleep_ms(1);
-    }
+    if (!eventually([&] { return flock(terminal.slave, LOCK_EX | LOCK_NB) == 0; }))
+        ADD_FAILURE() << "the lock of the terminal's device was never free";
 }
 
 bool under_emulator() { return emulator[0] != nullptr; }
