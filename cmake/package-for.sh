@@ -2,12 +2,11 @@
 # package-for.sh NAME: the Debian packages that bring the program or
 # library NAME, as cmake/debian-packages.txt says; exit status 1, and
 # nothing printed, when it does not say.
-# package-for.sh --all TRIPLE...: every package of the table, the cross
-# compilers' for the triples given.
+# package-for.sh --all: every package of the table, with the cross compiler
+# of each CPU that a toolchain file here names (TOWERS_TRIPLE).
 table=$(dirname "$0")/debian-packages.txt
 if [ "$1" = --all ]; then
-    shift
-    for triple in "$@"; do "$0" "$triple-g++"; done
+    for triple in $(sed -n 's/^set(TOWERS_TRIPLE \(.*\))$/\1/p' "$(dirname "$0")"/*.cmake); do "$0" "$triple-g++"; done
     awk '!/^#/ && NF > 1 && $1 !~ /%/ { for (i = 2; i <= NF; i++) print $i }' "$table"
     awk '!/^#/ && NF > 1 && $1 ~ /%/ && $0 !~ /%.*%/ { for (i = 2; i <= NF; i++) print $i }' "$table"
     exit 0

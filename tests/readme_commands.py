@@ -351,10 +351,8 @@ def packages_for(name):
 
 
 def check_packages():
-    triples = subprocess.run("sed -n 's/^set(TOWERS_TRIPLE \\(.*\\))$/\\1/p' cmake/*.cmake", shell=True, cwd=ROOT,
-                             capture_output=True, text=True, check=True).stdout.split()
-    known = subprocess.run([os.path.join(ROOT, "cmake", "package-for.sh"), "--all"] + triples, capture_output=True,
-                           text=True, check=True).stdout.split()
+    known = subprocess.run([os.path.join(ROOT, "cmake", "package-for.sh"), "--all"], capture_output=True, text=True,
+                           check=True).stdout.split()
     for line in readme_lines():
         if kind_of(line) == "apt":
             packages = line.split()[3:]
