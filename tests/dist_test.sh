@@ -48,6 +48,28 @@ check_programs() {
         fail "$where: towerview began with: $first"
 }
 
+# Runs a command in FOLDER as another user might: under umask 002 and in
+# another time zone.
+as_another_user() {
+    local folder=$1
+    shift
+    (umask 002 && cd "$folder" && TZ=Asia/Tokyo "$@")
+}
+
+# makes_the_same_release WHAT FOLDER: make dist in FOLDER, as another user,
+# releases the same files as dist/, byte for byte.
+makes_the_same_release() {
+    local what=$1 folder=$2
+    if as_another_user "$folder" make dist >"$folder.dist.log" 2>&1; then
+        cmp -s "$folder/dist/SHA256SUMS" "$dist/SHA256SUMS" &&
+            pass "$what releases the same files, byte for byte, under umask 002 and another time zone" ||
+            fail "$what releases other files: $(diff "$dist/SHA256SUMS" "$folder/dist/SHA256SUMS" | tr '\n' ' ')"
+    else
+        tail -n 30 "$folder.dist.log"
+        fail "make dist failed in $what"
+    fi
+}
+
 # The entries of a tarball whose modes are not every user's (group or
 # others may write).
 writable_by_others() { tar -tvzf "$1" | awk '$1 ~ /^.....w|^........w/ { print $1, $NF }'; }
@@ -166,9 +188,9 @@ source_rpm=$(rpm -qp --qf '%{SOURCERPM}' "$rpm")
 if [ -f "$dist/$source_rpm" ] && [ "$(rpm -qp --qf '%{SOURCEPACKAGE}' "$dist/$source_rpm")" = 1 ]; then
     pass "the .rpm names its source RPM, $source_rpm, which is released"
     mkdir -p "$scratch/rpm"
-    if (umask 002 && cd "$scratch/rpm" && export SOURCE_DATE_EPOCH=$(rpm -qp --qf '%{BUILDTIME}' "$rpm") &&
-        TZ=Asia/Tokyo rpmbuild --rebuild --nodeps --quiet \
-        --define "_topdir $scratch/rpm" "$dist/$source_rpm" >"$scratch/rpmbuild.log" 2>&1); then
+    if as_another_user "$scratch/rpm" env SOURCE_DATE_EPOCH="$(rpm -qp --qf '%{BUILDTIME}' "$rpm")" \
+        rpmbuild --rebuild --nodeps --quiet --define "_topdir $scratch/rpm" "$dist/$source_rpm" \
+        >"$scratch/rpmbuild.log" 2>&1; then
         # The same files, to the byte, and the same dependencies: rpmbuild
         # records the source RPM's digest only when it makes both at once.
         rebuilt=$(echo "$scratch"/rpm/RPMS/*/"${rpm##*/}")
@@ -218,23 +240,18 @@ else
     echo "not root: the .deb is not installed"
 fi
 
-# A clone of another user, with another umask and time zone, at another
-# path, releases the same files, byte for byte.
+# From a clone: a clone of another user, at another path, releases the same
+# files, byte for byte; a tree with uncommitted changes is refused, before
+# anything is built.
 if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
     clone=$scratch/a/clone/elsewhere
-    if (umask 002 && git clone -q . "$clone" && cd "$clone" && TZ=Asia/Tokyo make dist >"$scratch/clone-dist.log" 2>&1); then
-        cmp -s "$clone/dist/SHA256SUMS" "$dist/SHA256SUMS" &&
-            pass "a clone elsewhere, under umask 002 and another time zone, releases the same files, byte for byte" ||
-            fail "a clone elsewhere releases other files: $(diff "$dist/SHA256SUMS" "$clone/dist/SHA256SUMS" | tr '\n' ' ')"
+    if (umask 002 && git clone -q . "$clone"); then
+        makes_the_same_release "a clone elsewhere" "$clone"
     else
-        tail -n 30 "$scratch/clone-dist.log"
-        fail "make dist failed in a clone elsewhere"
+        fail "git clone failed"
     fi
     rm -rf "$clone"
-fi
 
-# A tree with uncommitted changes is refused, before anything is built.
-if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
     git clone -q . "$scratch/dirty"
     echo "# a local edit" >>"$scratch/dirty/README.md"
     if message=$("$scratch/dirty/packaging/dist.sh" 2>&1); then
@@ -254,22 +271,14 @@ tar -C "$scratch/another/path" --touch -xzf "$dist/towers-$version.tar.gz"
 source=$scratch/another/path/towers-$version
 [ ! -e "$source/.git" ] || fail "the source tarball holds .git"
 grep -q "MIT License" "$source/LICENSE" || fail "the source tarball has no MIT LICENSE"
-as_another_user() { (umask 002 && cd "$source" && TZ=Asia/Tokyo "$@"); }
-if as_another_user make test >"$scratch/source-build.log" 2>&1; then
+if as_another_user "$source" make test >"$scratch/source-build.log" 2>&1; then
     pass "the source tarball builds and passes its tests"
     check_programs "source tarball" "$source/build/towertime/towertime" "$source/build/towerview/towerview"
 else
     tail -n 30 "$scratch/source-build.log"
     fail "the source tarball does not build or pass its tests"
 fi
-if as_another_user make dist >"$scratch/source-dist.log" 2>&1; then
-    cmp -s "$source/dist/SHA256SUMS" "$dist/SHA256SUMS" &&
-        pass "the source tarball's release is the same, byte for byte, under umask 002 and another time zone" ||
-        fail "the source tarball's release differs: $(diff "$dist/SHA256SUMS" "$source/dist/SHA256SUMS" | tr '\n' ' ')"
-else
-    tail -n 30 "$scratch/source-dist.log"
-    fail "the source tarball's make dist failed"
-fi
+makes_the_same_release "the source tarball" "$source"
 
 # Signing, with throwaway keys (never kept: the keyring is in the scratch
 # folder): a key that KEYS lacks is refused before anything is written; one
@@ -287,7 +296,7 @@ stranger=$(fingerprint stranger@towers.invalid)
 refused() {
     local key=$1 words=$2 before message
     before=$(ls -l --time-style=+%s.%N "$source/dist")
-    if message=$(as_another_user make dist SIGNING_KEY="$key" 2>&1); then
+    if message=$(as_another_user "$source" make dist SIGNING_KEY="$key" 2>&1); then
         fail "make dist signed with a key that KEYS lacks"
     else
         grep -q "$words" <<<"$message" && pass "refused: $words" || fail "refused with: $message"
@@ -297,7 +306,7 @@ refused() {
 refused "$signer" "KEYS holds no public key"
 gpg --batch --armor --export "$signer" >>"$source/KEYS"
 refused "$stranger" "is not in KEYS"
-if as_another_user make sign SIGNING_KEY="$signer" >"$scratch/sign.log" 2>&1; then
+if as_another_user "$source" make sign SIGNING_KEY="$signer" >"$scratch/sign.log" 2>&1; then
     pass "a key of KEYS signs"
     check=$scratch/download
     mkdir "$check"
