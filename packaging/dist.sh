@@ -195,18 +195,19 @@ depends_of() {
 # each depending on what its programs need on its own CPU.
 debian_package() {
     local cpu=${1:-}
-    local preset=packages${cpu:+-$cpu} depends
+    local preset=packages${cpu:+-$cpu} build depends
+    build=$(folder "dist-$preset")
     say "the .deb for ${cpu:-this system}"
     build "$preset"
-    depends=$(depends_of "$(folder "dist-$preset")" "$cpu")
+    depends=$(depends_of "$build" "$cpu")
     [ -n "$depends" ] || refuse "dpkg-shlibdeps found no dependencies for the .deb ${cpu:+for $cpu}"
     cmake --preset "dist-$preset" -DTOWERS_DEB_DEPENDS="$depends" >/dev/null
-    (cd "$(folder "dist-$preset")" && cpack -G DEB >/dev/null)
-    mv "$(folder "dist-$preset")"/towers_"$version"_*.deb "$out/"
+    (cd "$build" && cpack -G DEB >/dev/null)
+    mv "$build"/towers_"$version"_*.deb "$out/"
 }
 
 # The RPM and its source RPM, both by rpmbuild from the source tarball and
-# the spec that the build of dist-packages fills in.
+# the RPM build recipe that the build of dist-packages fills in.
 rpm_packages() {
     local topdir
     topdir=$PWD/$work/rpm
@@ -218,11 +219,12 @@ rpm_packages() {
 }
 
 windows_zip() {
-    local name=towers-$version-windows-x86_64.zip
+    local name=towers-$version-windows-x86_64.zip build
+    build=$(folder dist-windows)
     say "$name"
     build windows
-    (cd "$(folder dist-windows)" && cpack >/dev/null)
-    mv "$(folder dist-windows)/$name" "$out/"
+    (cd "$build" && cpack >/dev/null)
+    mv "$build/$name" "$out/"
 }
 
 source_tarball
