@@ -3,7 +3,7 @@
 #                          manual pages (the version is the newest section's,
 #                          read in CMakeLists.txt)
 #   packaging/changelog    Debian's changelog, every release
-#   rpm_changelog          the RPM's %changelog, every release, for its spec
+#   rpm_changelog          the RPM's %changelog, every release, for its build recipe
 # A section is "## VERSION (YYYY-MM-DD)", then items "- text", whose
 # further lines are indented.
 

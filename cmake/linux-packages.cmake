@@ -1,5 +1,5 @@
-# The Debian package (`make dist` runs cpack -G DEB) and the spec of the
-# RPM (`make dist` runs rpmbuild with it): the programs in /usr/bin, their
+# The Debian package (`make dist` runs cpack -G DEB) and the build recipe of
+# the RPM (`make dist` runs rpmbuild with it): the programs in /usr/bin, their
 # manual pages compressed; for Debian the copyright file and the changelog
 # in /usr/share/doc/towers. Both changelogs are made from CHANGELOG.md
 # (cmake/changelog.cmake).
@@ -63,8 +63,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
-# The RPM's spec, with the same description, and the changelog's
-# sections in RPM's words.
+# The RPM's build recipe, with the same description, and the
+# changelog's sections in RPM's words.
 set(TOWERS_RPM_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(TOWERS_RPM_CHANGELOG "${rpm_changelog}")
 # Its modes are its own, not the checkout's: the source RPM keeps them.
