@@ -7,14 +7,14 @@
 
 namespace {
 
-// The engine's own move, with what the search would have read.
+// A move between two given pegs, as the rule would make it: the recursion's
+// and the closed form's. Out of the timed engine's way, so plain.
 void move_disk(TowerState& tower, std::int32_t source, std::int32_t target) {
-    using tower_detail::Peg;
-    const std::int32_t from = tower.tops[source];
-    const std::int32_t other = 3 - source - target;
-    tower_detail::move_top(tower, static_cast<Peg>(source), from, static_cast<Peg>(target), tower.tops[target],
-                           static_cast<Peg>(other), tower.tops[other],
-                           static_cast<std::uint32_t>(tower.pegs[source][from]) - 1u);
+    const std::int32_t disk = tower.pegs[source][tower.tops[source]];
+    tower.pegs[source][tower.tops[source]--] = 0;
+    tower.pegs[target][++tower.tops[target]] = disk;
+    tower.steps = static_cast<std::int32_t>(static_cast<std::uint32_t>(tower.steps) + 1u);
+    tower.start = 3 - source - target;
 }
 
 void move_recursively(TowerState& tower, std::FILE* out, std::int32_t disks, std::int32_t from, std::int32_t to) {
@@ -33,27 +33,47 @@ std::uint32_t rank_of(const Pegs& pegs, std::uint32_t peg, std::int32_t top) {
     return static_cast<std::uint32_t>(pegs[peg][static_cast<std::uint32_t>(top) & 63u]) - 1u;
 }
 
-void move_between(Pegs& pegs, std::int32_t (&tops)[3], std::uint32_t source, std::uint32_t target, std::uint32_t rank) {
-    pegs[target][static_cast<std::uint32_t>(tops[target] + 1)] = static_cast<std::int32_t>(rank + 1u);
-    pegs[source][static_cast<std::uint32_t>(tops[source])] = 0;
-    --tops[source];
-    ++tops[target];
+// Moves the disk ranked `rank` from `source` (top `from`) onto `target`
+// (top `onto`), and counts the two tops on. The pegs are constants, so that
+// each move of a search is code of its own.
+template <std::uint32_t source, std::uint32_t target>
+void shift(Pegs& pegs, std::int32_t& from, std::int32_t& onto, std::uint32_t rank) {
+    pegs[target][static_cast<std::uint32_t>(onto + 1)] = static_cast<std::int32_t>(rank + 1u);
+    pegs[source][static_cast<std::uint32_t>(from)] = 0;
+    --from;
+    ++onto;
 }
 
-// One move from start peg a; returns the next start peg.
+// One move from start peg a, the tops of a, b and c given in that order;
+// returns the next start peg. Each top is a variable of the caller's, read
+// at the start and written at the end, the same on every path.
 template <std::uint32_t a>
-std::uint32_t specialised_step(Pegs& pegs, std::int32_t (&tops)[3]) {
+std::uint32_t specialised_step(Pegs& pegs, std::int32_t& top_a, std::int32_t& top_b, std::int32_t& top_c) {
     constexpr std::uint32_t b = (a + 1) % 3;
     constexpr std::uint32_t c = (a + 2) % 3;
-    const std::uint32_t rank_a = rank_of(pegs, a, tops[a]);
-    const std::uint32_t rank_b = rank_of(pegs, b, tops[b]);
-    if (rank_b > rank_a) return move_between(pegs, tops, a, b, rank_a), c;
-    const std::uint32_t rank_c = rank_of(pegs, c, tops[c]);
-    if (rank_c > rank_a) return move_between(pegs, tops, a, c, rank_a), b;
-    if (rank_c > rank_b) return move_between(pegs, tops, b, c, rank_b), a;
-    if (rank_a > rank_b) return move_between(pegs, tops, b, a, rank_b), c;
-    if (rank_a > rank_c) return move_between(pegs, tops, c, a, rank_c), b;
-    return move_between(pegs, tops, c, b, rank_c), a;
+    std::int32_t ta = top_a;
+    std::int32_t tb = top_b;
+    std::int32_t tc = top_c;
+    std::uint32_t next = a;
+    const std::uint32_t rank_a = rank_of(pegs, a, ta);
+    const std::uint32_t rank_b = rank_of(pegs, b, tb);
+    if (rank_b > rank_a) {
+        shift<a, b>(pegs, ta, tb, rank_a), next = c;
+    } else if (const std::uint32_t rank_c = rank_of(pegs, c, tc); rank_c > rank_a) {
+        shift<a, c>(pegs, ta, tc, rank_a), next = b;
+    } else if (rank_c > rank_b) {
+        shift<b, c>(pegs, tb, tc, rank_b);
+    } else if (rank_a > rank_b) {
+        shift<b, a>(pegs, tb, ta, rank_b), next = c;
+    } else if (rank_a > rank_c) {
+        shift<c, a>(pegs, tc, ta, rank_c), next = b;
+    } else {
+        shift<c, b>(pegs, tc, tb, rank_c);
+    }
+    top_a = ta;
+    top_b = tb;
+    top_c = tc;
+    return next;
 }
 
 }  // namespace
@@ -62,20 +82,28 @@ TowerState solve_specialised(std::FILE* out) {
     TowerState tower;
     tower_init(tower, benchmark_disks, benchmark_slots);
     const std::int32_t full = tower.disks - 1;
-    std::int32_t tops[3] = {tower.tops[0], tower.tops[1], tower.tops[2]};
-    std::int32_t steps = 0;
+    std::int32_t top_0 = tower.tops[0];
+    std::int32_t top_1 = tower.tops[1];
+    std::int32_t top_2 = tower.tops[2];
+    std::uint32_t steps = 0;
     std::uint32_t start = 0;
+    bool done = false;
     do {
-        print_progress(out, steps);
-        switch (start) {
-            case 0: start = specialised_step<0>(tower.pegs, tops); break;
-            case 1: start = specialised_step<1>(tower.pegs, tops); break;
-            default: start = specialised_step<2>(tower.pegs, tops); break;
-        }
-        ++steps;
-    } while (tops[1] != full && tops[2] != full);
-    for (int peg = 0; peg < 3; ++peg) tower.tops[peg] = tops[peg];
-    tower.steps = steps;
+        print_progress(out, static_cast<std::int32_t>(steps));
+        do {
+            switch (start) {
+                case 0: start = specialised_step<0>(tower.pegs, top_0, top_1, top_2); break;
+                case 1: start = specialised_step<1>(tower.pegs, top_1, top_2, top_0); break;
+                default: start = specialised_step<2>(tower.pegs, top_2, top_0, top_1); break;
+            }
+            ++steps;
+            done = top_1 == full || top_2 == full;
+        } while (!done && steps % progress_interval != 0);
+    } while (!done);
+    tower.tops[0] = top_0;
+    tower.tops[1] = top_1;
+    tower.tops[2] = top_2;
+    tower.steps = static_cast<std::int32_t>(steps);
     tower.start = static_cast<std::int32_t>(start);
     return tower;
 }

@@ -39,6 +39,16 @@ void tower_step(TowerState& tower);
 // True when all disks stand on peg 1 or on peg 2.
 bool tower_done(const TowerState& tower);
 
+// Solves the tower as a loop of passes would, each pass tower_step then
+// tower_done, until tower_done holds: at least one pass. Before each pass
+// whose `steps` is a multiple of `every` it calls `on_multiple(steps)` (the
+// benchmark's progress line). The same moves as tower_step; the loop that
+// makes millions of them calls this, as it holds the tower's tops, steps and
+// start in variables of its own meanwhile. A constant `every`, so that its
+// remainder is never a division.
+template <std::int32_t every, typename OnMultiple>
+void tower_solve(TowerState& tower, OnMultiple on_multiple);
+
 // ---------------------------------------------------------------------------
 
 namespace tower_detail {
@@ -48,6 +58,7 @@ static_assert((tower_max_capacity & (tower_max_capacity - 1)) == 0, "slot masks 
 // Peg numbers and slot indices are unsigned inside the engine: as array
 // indices they then need no sign extension, which the timed loop notices.
 using Peg = std::uint32_t;
+using Pegs = std::int32_t[3][tower_max_capacity];
 
 constexpr Peg next_peg(Peg peg) { return peg == 2 ? 0 : peg + 1; }
 
@@ -56,65 +67,78 @@ constexpr Peg next_peg(Peg peg) { return peg == 2 ? 0 : peg + 1; }
 // slot -1 & 63 = 63, which like every slot of an empty peg holds 0, and 0 - 1
 // wraps to the largest rank: an empty peg accepts every disk, and as a source
 // it is refused by every target. No test for -1 is needed.
-inline std::uint32_t top_rank(const TowerState& tower, Peg peg, std::int32_t top) {
+inline std::uint32_t top_rank(const Pegs& pegs, Peg peg, std::int32_t top) {
     const std::uint32_t slot = static_cast<std::uint32_t>(top) & (tower_max_capacity - 1);
-    return static_cast<std::uint32_t>(tower.pegs[peg][slot]) - 1u;
+    return static_cast<std::uint32_t>(pegs[peg][slot]) - 1u;
 }
 
-// Moves the disk ranked `rank` from the top of `source` (top index `from`)
-// onto `target` (top index `onto`); `other`, the third peg, keeps its top
-// index `top`. Every field is written on every move, the unchanged top
-// included: a caller's loop then stores none of them conditionally, so the
-// compiler can keep them all in registers and write them back once.
-inline void move_top(TowerState& tower, Peg source, std::int32_t from, Peg target, std::int32_t onto, Peg other,
-                     std::int32_t top, std::uint32_t rank) {
-    tower.pegs[target][static_cast<std::uint32_t>(onto + 1)] = static_cast<std::int32_t>(rank + 1u);
-    tower.pegs[source][static_cast<std::uint32_t>(from)] = 0;
-    tower.tops[source] = from - 1;
-    tower.tops[target] = onto + 1;
-    tower.tops[other] = top;
-    // Unsigned, so that even a counter run past 2^31 wraps instead of being undefined.
-    tower.steps = static_cast<std::int32_t>(static_cast<std::uint32_t>(tower.steps) + 1u);
-    tower.start = static_cast<std::int32_t>(other);
+// Moves the disk ranked `rank` from the top of `source` onto `target`, and
+// counts the two tops on. The pegs are constants: each of the six moves of
+// a search is code of its own, which no compiler merges into one that picks
+// its pegs, or its tops, at run time.
+template <Peg source, Peg target>
+inline void move_disk(Pegs& pegs, std::int32_t& from, std::int32_t& onto, std::uint32_t rank) {
+    pegs[target][static_cast<std::uint32_t>(onto + 1)] = static_cast<std::int32_t>(rank + 1u);
+    pegs[source][static_cast<std::uint32_t>(from)] = 0;
+    --from;
+    ++onto;
 }
 
-// The search from start peg `a`. The pegs in search order are a, b, c.
-// Source a tries b, then c; source b tries c, then a; source c tries a, then
-// b. The first target whose top ranks above the source's takes the disk. The
-// disk on top of c is read only once a's first target has refused: half of
-// all moves are disk 1 going from a to b.
+// The search from start peg `a`, on the tops of the pegs in search order a,
+// b, c: those of a tower, or a loop's copies of them. Source a tries b, then
+// c; source b tries c, then a; source c tries a, then b. The first target
+// whose top ranks above the source's takes the disk. Returns the peg that
+// took no part in the move, the next start.
 //
-// With `a` a constant every peg index is one too, so in a caller's loop
-// `tops` need not live in memory: the compiler can keep the three tops, and
-// `steps` and `start`, in registers from one move to the next.
+// With `a` a constant every peg index is one too. Each top is read once here
+// and written once at the end, whichever move is made: no write depends on
+// the move, so a compiler can keep the three tops in registers from one move
+// to the next wherever they are variables of their own, whatever it merges.
 template <Peg a>
-inline void step_from(TowerState& tower) {
+inline Peg move_from(Pegs& pegs, std::int32_t& top_a, std::int32_t& top_b, std::int32_t& top_c) {
     constexpr Peg b = next_peg(a);
     constexpr Peg c = next_peg(b);
-    const std::int32_t top_a = tower.tops[a];
-    const std::int32_t top_b = tower.tops[b];
-    const std::int32_t top_c = tower.tops[c];
-    const std::uint32_t rank_a = top_rank(tower, a, top_a);
-    const std::uint32_t rank_b = top_rank(tower, b, top_b);
-    if (rank_b > rank_a) return move_top(tower, a, top_a, b, top_b, c, top_c, rank_a);
-    const std::uint32_t rank_c = top_rank(tower, c, top_c);
-    if (rank_c > rank_a) return move_top(tower, a, top_a, c, top_c, b, top_b, rank_a);
-    if (rank_c > rank_b) return move_top(tower, b, top_b, c, top_c, a, top_a, rank_b);
-    if (rank_a > rank_b) return move_top(tower, b, top_b, a, top_a, c, top_c, rank_b);
-    if (rank_a > rank_c) return move_top(tower, c, top_c, a, top_a, b, top_b, rank_c);
-    // Disk 1 always has a move, so in a tower with disks this last one is
-    // all that is left.
-    move_top(tower, c, top_c, b, top_b, a, top_a, rank_c);
+    std::int32_t at_a = top_a;
+    std::int32_t at_b = top_b;
+    std::int32_t at_c = top_c;
+    const std::uint32_t rank_a = top_rank(pegs, a, at_a);
+    const std::uint32_t rank_b = top_rank(pegs, b, at_b);
+    // The disk on top of c is read only once a's first target has refused:
+    // half of all moves are disk 1 going from a to b.
+    Peg left_out = c;
+    if (rank_b > rank_a) {
+        move_disk<a, b>(pegs, at_a, at_b, rank_a);
+    } else if (const std::uint32_t rank_c = top_rank(pegs, c, at_c); rank_c > rank_a) {
+        move_disk<a, c>(pegs, at_a, at_c, rank_a);
+        left_out = b;
+    } else if (rank_c > rank_b) {
+        move_disk<b, c>(pegs, at_b, at_c, rank_b);
+        left_out = a;
+    } else if (rank_a > rank_b) {
+        move_disk<b, a>(pegs, at_b, at_a, rank_b);
+    } else if (rank_a > rank_c) {
+        move_disk<c, a>(pegs, at_c, at_a, rank_c);
+        left_out = b;
+    } else {
+        // Disk 1 always has a move, so in a tower with disks this last one
+        // is all that is left.
+        move_disk<c, b>(pegs, at_c, at_b, rank_c);
+        left_out = a;
+    }
+    top_a = at_a;
+    top_b = at_b;
+    top_c = at_c;
+    return left_out;
 }
+
+// All `full + 1` disks on peg 1 or on peg 2.
+inline bool done(std::int32_t full, std::int32_t top_1, std::int32_t top_2) { return top_1 == full || top_2 == full; }
 
 }  // namespace tower_detail
 
 inline void tower_init(TowerState& tower, std::int32_t disks, std::int32_t capacity) {
     const std::int32_t slots = std::clamp(capacity, std::int32_t{0}, tower_max_capacity);
     const std::int32_t count = std::clamp(disks, std::int32_t{0}, slots);
-    // By index, not through references or pointers: a tower whose address
-    // is never taken can have its tops, steps and start kept in registers
-    // by the compiler (GCC's scalar replacement), the pegs alone in memory.
     for (std::int32_t peg = 0; peg < 3; ++peg) {
         for (std::int32_t slot = 0; slot < tower_max_capacity; ++slot) tower.pegs[peg][slot] = 0;
     }
@@ -128,18 +152,60 @@ inline void tower_init(TowerState& tower, std::int32_t disks, std::int32_t capac
     tower.start = 0;
 }
 
+// Counters are unsigned inside the engine, so that even one run past 2^31
+// wraps instead of being undefined.
 inline void tower_step(TowerState& tower) {
     using namespace tower_detail;
     if (tower.disks == 0) return;  // no disk, no move
-    // One copy of the search for each start peg: see step_from.
+    Peg left_out = 0;
+    std::int32_t(&tops)[3] = tower.tops;
     switch (tower.start) {
-        case 0: return step_from<0>(tower);
-        case 1: return step_from<1>(tower);
-        default: return step_from<2>(tower);
+        case 0: left_out = move_from<0>(tower.pegs, tops[0], tops[1], tops[2]); break;
+        case 1: left_out = move_from<1>(tower.pegs, tops[1], tops[2], tops[0]); break;
+        default: left_out = move_from<2>(tower.pegs, tops[2], tops[0], tops[1]); break;
     }
+    tower.start = static_cast<std::int32_t>(left_out);
+    tower.steps = static_cast<std::int32_t>(static_cast<std::uint32_t>(tower.steps) + 1u);
 }
 
 inline bool tower_done(const TowerState& tower) {
+    return tower_detail::done(tower.disks - 1, tower.tops[1], tower.tops[2]);
+}
+
+// A tower's pegs are indexed at run time, which keeps the whole record in
+// memory for some compilers (Clang), its tops included: so the loop works on
+// copies of the tops, steps and start in variables of their own, which every
+// compiler keeps in registers, and writes them back once at the end.
+template <std::int32_t every, typename OnMultiple>
+inline void tower_solve(TowerState& tower, OnMultiple on_multiple) {
+    using namespace tower_detail;
+    static_assert(every >= 1);
+    constexpr auto interval = static_cast<std::uint32_t>(every);
     const std::int32_t full = tower.disks - 1;
-    return tower.tops[1] == full || tower.tops[2] == full;
+    std::int32_t top_0 = tower.tops[0];
+    std::int32_t top_1 = tower.tops[1];
+    std::int32_t top_2 = tower.tops[2];
+    auto steps = static_cast<std::uint32_t>(tower.steps);
+    auto start = static_cast<Peg>(tower.start);
+    // A tower without disks: one pass, which moves nothing and finds it done.
+    bool finished = tower.disks == 0;
+    do {
+        if (steps % interval == 0) on_multiple(static_cast<std::int32_t>(steps));
+        if (finished) break;
+        // The passes up to the next multiple, or the end, call nothing.
+        do {
+            switch (start) {
+                case 0: start = move_from<0>(tower.pegs, top_0, top_1, top_2); break;
+                case 1: start = move_from<1>(tower.pegs, top_1, top_2, top_0); break;
+                default: start = move_from<2>(tower.pegs, top_2, top_0, top_1); break;
+            }
+            ++steps;
+            finished = done(full, top_1, top_2);
+        } while (!finished && steps % interval != 0);
+    } while (!finished);
+    tower.tops[0] = top_0;
+    tower.tops[1] = top_1;
+    tower.tops[2] = top_2;
+    tower.steps = static_cast<std::int32_t>(steps);
+    tower.start = static_cast<std::int32_t>(start);
 }

@@ -12,11 +12,14 @@ inline constexpr std::int32_t benchmark_disks = 26;
 inline constexpr std::int32_t benchmark_slots = 64;
 inline constexpr std::int32_t progress_interval = 1000000;
 
-// The progress line, printed when `steps` is a multiple of progress_interval.
-// Inline: the timed loop calls it once per progress_interval moves, and
-// tests the same condition itself on every move.
+// The progress line, printed before each pass whose `steps` is a multiple
+// of progress_interval.
+inline void print_progress_line(std::FILE* out, std::int32_t steps) { print(out, "steps: %i\n", steps); }
+
+// A pass's progress test and line, for a loop that makes its own passes
+// (the peers that bench/ compares towertime with).
 inline void print_progress(std::FILE* out, std::int32_t steps) {
-    if (steps % progress_interval == 0) print(out, "steps: %i\n", steps);
+    if (steps % progress_interval == 0) print_progress_line(out, steps);
 }
 
 // The result line: disk count, moves and seconds.
@@ -41,19 +44,9 @@ double run_benchmark(std::FILE* out, ClockFn clock) {
     TowerState tower;
     tower_init(tower, disks, benchmark_slots);
     const std::int32_t t0 = clock();
-    // A pass: the progress test, tower_step, tower_done. The passes between
-    // two progress lines run in an inner loop whose condition is the next
-    // pass's progress test and which calls nothing: there the compiler can
-    // keep the tower's fields in registers, and write them back only when a
-    // line is due.
-    bool done = false;
-    do {
-        print_progress(out, tower.steps);
-        do {
-            tower_step(tower);
-            done = tower_done(tower);
-        } while (!done && tower.steps % progress_interval != 0);
-    } while (!done);
+    // The passes (the progress test, tower_step, tower_done) run in the
+    // engine's loop, which calls back for each progress line.
+    tower_solve<progress_interval>(tower, [out](std::int32_t steps) { print_progress_line(out, steps); });
     print(out, "Ende!\n");
     const std::int32_t t1 = clock();
     const double seconds = elapsed_seconds(t0, t1);
