@@ -53,13 +53,20 @@ test: build
 	$(call require,$(PRESET),tests)
 	$(call run_tests,$(PRESET))
 
-# ns per move and whole solves (Google Benchmark), then towertime's printed
-# seconds against three peers', alternating runs (bench/compare.sh).
+# ns per move and whole solves (Google Benchmark), then towertime against
+# its peers, built by each compiler here: GCC's release build and, with
+# clang++ installed, Clang's (bench/compare.sh): instructions, and printed
+# seconds in alternating runs.
+bench_programs = towertime towertime_specialised towertime_recursive towertime_transcribed
+has_clang = $(shell command -v clang++ >/dev/null 2>&1 && echo yes)
 bench:
 	$(call compile,release)
 	$(call require,release,bench)
 	./$(call build_dir,release)/bench/tower_bench --benchmark_enable_random_interleaving=true
-	bench/compare.sh $(call build_dir,release) 21
+ifeq ($(has_clang),yes)
+	$(call compile,clang,--target $(bench_programs))
+endif
+	bench/compare.sh 21 $(call build_dir,release) $(if $(has_clang),$(call build_dir,clang))
 
 # The two programs into $(PREFIX)/bin, their manual pages into $(PREFIX)/share/man/man1.
 install: build

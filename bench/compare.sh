@@ -1,31 +1,52 @@
 #!/usr/bin/env bash
 # Runs towertime and its peers alternately, with output redirected and no
 # terminal (so none waits for a key), and compares the seconds each prints
-# for its solve. The host's speed drifts and flips between phases, so the
-# figure is not a ratio of medians: each peer run stands between two
-# towertime runs (towertime, peer, towertime), and that pair's ratio is the
-# mean of the two towertime runs over the peer's. Reported per peer: the
-# median of the pair ratios, and their spread (the middle half, and all).
-# The peers are towertime's own program on another solver:
-#   specialised  the same search, specialised on the start peg, with the three
-#                top indices in registers (the goal: at most 1.15 times it)
+# for its solve; with valgrind, also the instructions each executes.
+# Usage: bench/compare.sh PAIRS BUILD...
+#
+# For each build folder, towertime against each peer built by the same
+# compiler; then the towertime of each further build against the first
+# build's (Clang's against GCC's). The peers are towertime's own program on
+# another solver:
+#   specialised  the same search and remainder test, specialised on the start
+#                peg, with the tops, steps and start in variables of their own
+#                (the goal: towertime at most 1.15 times its time, and 1.05
+#                times its instructions)
 #   recursive    the textbook recursion (the goal: at most 0.75 times it)
 #   transcribed  the move rule written out line by line
-# Usage: bench/compare.sh [build dir] [pairs, at least 21]
+#
+# The host's speed drifts and flips between phases, so a figure is not a
+# ratio of medians: each peer run stands between two runs of the program
+# measured (program, peer, program), and that pair's ratio is the mean of
+# the program's two runs over the peer's. Reported: the median of the pair
+# ratios, and their spread (the middle half, and all). Instructions are
+# exact, the same on every run.
 set -euo pipefail
-build=${1:-build}
-pairs=${2:-21}
+pairs=${1:-}
+if [[ ! $pairs =~ ^[0-9]+$ ]] || (($# < 2)); then
+    echo "usage: bench/compare.sh PAIRS BUILD..." >&2
+    exit 2
+fi
+shift
+builds=("$@")
 # Fewer pairs give no median worth quoting against a host that changes phase.
 if ((pairs < 21)); then
     echo "compare.sh: at least 21 pairs, not $pairs" >&2
     exit 2
 fi
-
-peers=(bench/towertime_specialised bench/towertime_recursive bench/towertime_transcribed)
-names=(specialised recursive transcribed)
+here=$(dirname "$0")
+first=${builds[0]}
 
 seconds_of() {
-    "$build/tests/detached" "$build/$1" </dev/null | sed -n 's/^Scheiben: .*Dauer: \(-\{0,1\}[0-9.]*\) Sekunden$/\1/p'
+    "$first/tests/detached" "$1" </dev/null | sed -n 's/^Scheiben: .*Dauer: \(-\{0,1\}[0-9.]*\) Sekunden$/\1/p'
+}
+
+# A build's compiler, as its CMake cache names it.
+compiler_of() {
+    local compiler flags
+    compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$1/CMakeCache.txt")
+    flags=$(sed -n 's/^CMAKE_CXX_FLAGS:[A-Z]*=//p' "$1/CMakeCache.txt")
+    echo "$("$compiler" --version | head -n 1)${flags:+, $flags}"
 }
 
 # Median, quartiles, least and greatest of the numbers on standard input.
@@ -33,25 +54,39 @@ summary() {
     sort -g | awk '
         function at(q,   i) { i = 1 + q * (NR - 1); return v[int(i)] + (i - int(i)) * (v[int(i) + 1] - v[int(i)]) }
         { v[NR] = $1 }
-        END { printf "%5.2f   middle half %5.2f to %5.2f   all %5.2f to %5.2f", at(0.5), at(0.25), at(0.75), v[1], v[NR] }'
+        END { printf "median %5.2f   middle half %5.2f to %5.2f   all %5.2f to %5.2f", at(0.5), at(0.25), at(0.75), v[1], v[NR] }'
 }
 
-ratios=()  # ratios[p]: towertime over peer p, one per pair
-before=$(seconds_of towertime/towertime)
-for ((pair = 1; pair <= pairs; pair++)); do
-    line="pair $pair: towertime $before"
-    for p in "${!peers[@]}"; do
-        peer=$(seconds_of "${peers[p]}")
-        after=$(seconds_of towertime/towertime)
-        ratio=$(awk -v a="$before" -v b="$after" -v p="$peer" 'BEGIN { printf "%.4f", (p > 0) ? (a + b) / 2 / p : 0 }')
-        ratios[p]="${ratios[p]:-} $ratio"
-        line="$line  ${names[p]} $peer  towertime $after"
+# pair_ratios PROGRAM PEER: the summary of PROGRAM's time over PEER's.
+pair_ratios() {
+    local program=$1 peer=$2 before after between pair
+    before=$(seconds_of "$program")
+    for ((pair = 1; pair <= pairs; pair++)); do
+        between=$(seconds_of "$peer")
+        after=$(seconds_of "$program")
+        awk -v a="$before" -v b="$after" -v p="$between" 'BEGIN { printf "%.4f\n", (p > 0) ? (a + b) / 2 / p : 0 }'
         before=$after
-    done
-    echo "$line"
-done
+    done | summary
+}
 
-echo "towertime's time over each peer's, per (towertime, peer, towertime) run, over $pairs pairs:"
-for p in "${!peers[@]}"; do
-    printf "  %-12s median %s\n" "${names[p]}" "$(tr ' ' '\n' <<<"${ratios[p]}" | grep . | summary)"
+instructions() { "$here/instructions.sh" count "$first/tests/detached" "$1"; }
+
+for build in "${builds[@]}"; do
+    echo "$build: $(compiler_of "$build")"
+    if command -v valgrind >/dev/null; then
+        own=$(instructions "$build/towertime/towertime")
+        peer=$(instructions "$build/bench/towertime_specialised")
+        awk -v a="$own" -v b="$peer" 'BEGIN {
+            printf "  instructions: towertime %.3f G, specialised %.3f G: %.3f times\n", a / 1e9, b / 1e9, a / b }'
+    else
+        echo "  instructions: not counted, valgrind is not installed"
+    fi
+    echo "  towertime's time over each peer's, in $pairs (towertime, peer, towertime) runs:"
+    for peer in specialised recursive transcribed; do
+        printf "    %-12s %s\n" "$peer" "$(pair_ratios "$build/towertime/towertime" "$build/bench/towertime_$peer")"
+    done
+done
+for build in "${builds[@]:1}"; do
+    echo "$build's towertime over $first's, in $pairs runs:"
+    echo "    $(pair_ratios "$build/towertime/towertime" "$first/towertime/towertime")"
 done
