@@ -166,8 +166,9 @@ void close_clock_gate(ClockGate& gate);
 // A process of a session of its own, on a terminal of its own, that holds
 // a lock of /dev/tty, as a process of another user can: one file for every
 // terminal of the machine. A shared lock, so that tests side by side can
-// each hold one; a program that wants the file to itself waits for all of
-// them. The holder ends with stop_holding, or when the test does.
+// each hold one; where another process holds the file to itself, none, as
+// it is locked all the same. The holder ends with stop_holding, or when the
+// test does.
 struct LockHolder {
     pid_t pid = -1;
     int alive = -1;  // the holder ends when this closes
