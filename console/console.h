@@ -57,11 +57,13 @@ void hold_keys();
 
 // Waits for one key press on the process's console (not standard input) and
 // returns its code. Keys typed before the call count. While it waits the
-// console is in raw mode (no echo, no line editing, Ctrl+C is just a key),
-// set again whenever another program of the job (a pager) puts back a mode
-// of its own; the mode it found is back before it returns, and the user's
-// own mode when a signal ends the process meanwhile. Returns key_none at
-// once when there is no console.
+// console is in raw mode (no echo, no line editing, Ctrl+C is just a key).
+// With standard output in a pipe, a mode that another program of the job (a
+// pager) has set to read keys one by one is left alone, signal keys and
+// all, and no key is read while it is there: raw mode comes back once a
+// mode of line input is (the pager has quit). The mode it found is back
+// before it returns, and the user's own mode when a signal ends the process
+// meanwhile. Returns key_none at once when there is no console.
 int wait_key();
 
 // Formatted printing, like std::fprintf, that hands the text on before it

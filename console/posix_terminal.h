@@ -46,7 +46,9 @@ inline std::int64_t monotonic_ms() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
+// The whole span, even when a signal comes meanwhile.
 inline void sleep_ms(int ms) {
-    const timespec span{ms / 1000, (ms % 1000) * 1'000'000L};
-    nanosleep(&span, nullptr);
+    timespec left{ms / 1000, (ms % 1000) * 1'000'000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }

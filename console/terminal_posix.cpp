@@ -14,6 +14,11 @@
 //   made from the base of the mode there, or with a foreign mode there, made
 //   from that mode, which becomes the newest base. To give the terminal
 //   back, we put back the base of our mode, and leave a foreign mode be.
+// - With our output in a pipe, the program at its other end may be a pager
+//   that reads keys one by one: a foreign mode without line input and echo
+//   is its mode, and its keys are its own. We leave that mode be, signal
+//   keys and all, and read nothing until a mode of line input (the pager
+//   has quit) or one of ours is back.
 //
 // Every way out gives the terminal back: a normal exit, a signal that ends
 // the process, and a stop. When the process continues, when it prints and
@@ -48,12 +53,15 @@ enum Mode : int { base_mode, held_mode, raw_mode, mode_count };
 
 // Keys are kept exactly as typed until the wait reads them: no echo, no line
 // editing (which would swallow BackSpace or Ctrl+U), no translation of CR.
-// Signal keys and flow control still work.
+// Signal keys and flow control still work. A read returns at the first
+// byte (VMIN 1), whatever VTIME says; 1 there marks the mode as ours, as a
+// program that reads keys one by one (a pager) sets 0: a mode that it makes
+// from one of ours is never taken for ours.
 termios with_keys_held(termios mode) {
     mode.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | INLCR | IGNCR | ICRNL);
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
+    mode.c_cc[VTIME] = 1;
     return mode;
 }
 
@@ -84,6 +92,8 @@ termios made_from(const termios& base, Mode mode) {
 
 volatile std::sig_atomic_t terminal_fd = -1;
 volatile std::sig_atomic_t wanted = base_mode;
+// Whether standard output went into a pipe, as it was at the start.
+volatile std::sig_atomic_t output_in_pipe = 0;
 
 // A mode found on the terminal, and the modes we made from it as the
 // terminal keeps them (a terminal may not keep every flag): made[base_mode]
@@ -173,36 +183,46 @@ bool take_lock(LockUse use) {
     return false;
 }
 
-// Looks at the terminal and, in front, brings it to `mode`.
-void look_and_set(Mode mode) {
+// A foreign mode of another program of the job that reads keys one by one:
+// a pager reading our output, or another program of ours holding its keys.
+bool pagers_mode(const termios& mode) {
+    return output_in_pipe != 0 && (mode.c_lflag & static_cast<tcflag_t>(ICANON | ECHO)) == 0;
+}
+
+// Looks at the terminal and, in front, brings it to `mode`, but for a
+// pager's mode, which it leaves be. Whether the terminal is in `mode` now.
+bool look_and_set(Mode mode) {
     termios now;
-    if (tcgetattr(terminal_fd, &now) != 0 || !in_front()) return;
+    if (tcgetattr(terminal_fd, &now) != 0 || !in_front()) return false;
     int base = base_of(now);
     if (mode == base_mode) {
         if (base >= 0) write_mode(bases[base].made[base_mode]);
-        return;
+        return true;
     }
     if (base < 0) {
+        if (pagers_mode(now)) return false;
         remember_base(now);
         base = 0;
     }
-    if (same_mode(now, bases[base].made[mode])) return;
+    if (same_mode(now, bases[base].made[mode])) return true;
     write_mode(bases[base].made[mode]);
     // Another program may set its own mode between our setting and our
     // reading back: what we read is taken for ours only while it is still a
     // mode of the kind we set.
     termios kept;
     if (tcgetattr(terminal_fd, &kept) == 0 && same_mode(made_from(kept, mode), kept)) bases[base].made[mode] = kept;
+    return true;
 }
 
 // The one step: the look and the setting, holding the lock as `use` says.
-// Doing it again changes nothing.
-void bring_terminal_to(Mode mode, LockUse use = wait_for_lock) {
-    if (terminal_fd < 0) return;
+// Doing it again changes nothing. Whether the terminal is in `mode` now.
+bool bring_terminal_to(Mode mode, LockUse use = wait_for_lock) {
+    if (terminal_fd < 0) return false;
     const bool locked = lock_fd >= 0 && take_lock(use);
-    if (lock_fd >= 0 && !locked && use == skip_if_locked) return;
-    look_and_set(mode);
+    if (lock_fd >= 0 && !locked && use == skip_if_locked) return false;
+    const bool brought = look_and_set(mode);
     if (locked) flock(lock_fd, LOCK_UN);
+    return brought;
 }
 
 // ---------------------------------------------------------------------------
@@ -260,6 +280,15 @@ void end_in_base_mode(int number) {
     act_by_default(number);
 }
 
+// Continued, the process takes the terminal up again at once: keys typed
+// during the solve must not be echoed. With its output in a pipe, though,
+// a pager continues at the same moment and sets its own mode again; a look
+// now could take the mode the shell has just put back for the pager's, and
+// set ours over the pager's. There the wait's next look takes it up.
+void take_up_when_continued() {
+    if (output_in_pipe == 0) bring_terminal_to(static_cast<Mode>(wanted));
+}
+
 void stop_in_base_mode(int number) {
     const int saved_errno = errno;
     bring_terminal_to(base_mode);
@@ -267,13 +296,13 @@ void stop_in_base_mode(int number) {
     // Continued, or the stop was discarded (a process group without a
     // parent in the session, which no one could continue, is not stopped).
     install(number, stop_in_base_mode);
-    bring_terminal_to(static_cast<Mode>(wanted));
+    take_up_when_continued();
     errno = saved_errno;
 }
 
 void continue_in_mode(int /*number*/) {
     const int saved_errno = errno;
-    bring_terminal_to(static_cast<Mode>(wanted));
+    take_up_when_continued();
     errno = saved_errno;
 }
 
@@ -303,13 +332,14 @@ void for_each_guarded_signal(Each each) {
 
 // From the main code: wants `mode` from now on, and brings the terminal to
 // it. The handlers are held off meanwhile, since they read and write the
-// same state.
-void set_wanted_mode(Mode mode, LockUse use = wait_for_lock) {
+// same state. Whether the terminal is in `mode` now.
+bool set_wanted_mode(Mode mode, LockUse use = wait_for_lock) {
     sigset_t before;
     sigprocmask(SIG_BLOCK, &guarded, &before);
     wanted = mode;
-    bring_terminal_to(mode, use);
+    const bool brought = bring_terminal_to(mode, use);
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    return brought;
 }
 
 void give_terminal_back() { set_wanted_mode(base_mode); }
@@ -395,26 +425,18 @@ constexpr int look_again_ms = 50;
 constexpr int no_byte = -1;  // nothing arrived within the gap
 constexpr int read_failed = -2;
 
-// A program blocked in a read of the terminal (a pager) takes a byte the
-// moment it runs. We read only this long after select has announced one,
-// so that the pager's keys go to the pager, even on a busy machine.
-constexpr int leave_to_blocked_reader_ms = 10;
-
 // The next byte, in raw mode, within `timeout_ms` (wait_forever: no limit).
-// Another program of the job (a pager) may put back a mode of its own at
-// any time, so the mode is set again before every attempt, and no read
-// blocks: a blocking read would go on in whatever mode the terminal has by
-// then, and could take a byte that select announced and that the pager
-// took first. For the same reason a byte is read at once only on the first
-// attempt (keys typed before the wait count); after that, only once select
-// has announced it and the pager has had its moment, never the instant a
-// look finds one. In the background every look reads: the read stops the
+// Another program of the job (a pager) may set a mode of its own at any
+// time, so each attempt looks first, and reads only while the terminal is
+// in our raw mode: in a pager's mode the keys are the pager's. No read
+// blocks, since a blocking read would go on in whatever mode the terminal
+// has by then. In the background every look reads: the read stops the
 // process (SIGTTIN), as background readers are stopped.
 int read_byte(int timeout_ms) {
     const std::int64_t give_up_at = monotonic_ms() + timeout_ms;
-    for (bool may_read = true;;) {
-        set_wanted_mode(raw_mode);
-        if (may_read || !in_front()) {
+    for (;;) {
+        const bool ours = set_wanted_mode(raw_mode);
+        if (ours || !in_front()) {
             unsigned char byte = 0;
             const ssize_t got = read(terminal_fd, &byte, 1);
             if (got == 1) return byte;
@@ -427,10 +449,12 @@ int read_byte(int timeout_ms) {
             if (left <= 0) return no_byte;
             if (left < look_within_ms) look_within_ms = static_cast<int>(left);
         }
-        const int ready = wait_readable(terminal_fd, look_within_ms);
-        if (ready < 0) return read_failed;
-        may_read = ready > 0;
-        if (may_read) sleep_ms(leave_to_blocked_reader_ms);
+        if (!ours) {
+            // The pager's keys wait for the pager, unread: look again later.
+            sleep_ms(look_within_ms);
+        } else if (wait_readable(terminal_fd, look_within_ms) < 0) {
+            return read_failed;
+        }
     }
 }
 
@@ -450,7 +474,8 @@ int read_key() {
 }  // namespace
 
 void hold_keys() {
-    if (!output_to_pipe() && open_terminal_and_guard_mode()) set_wanted_mode(held_mode);
+    output_in_pipe = output_to_pipe() ? 1 : 0;
+    if (output_in_pipe == 0 && open_terminal_and_guard_mode()) set_wanted_mode(held_mode);
 }
 
 void take_up_held_keys() {
@@ -460,6 +485,8 @@ void take_up_held_keys() {
 }
 
 int wait_key() {
+    // A program that held no keys first: its output is still open here.
+    if (terminal_fd < 0 && output_to_pipe()) output_in_pipe = 1;
     if (!open_terminal_and_guard_mode()) return key_none;
     const auto before = static_cast<Mode>(wanted);
     // Nothing is flushed: keys typed before the wait count.

@@ -106,70 +106,12 @@ termios default_terminal_mode() {
     return mode;
 }
 
-namespace {
-
-// The program under a parent that stays in its session, as a shell runs a
-// job. The parent reports the program's pid on `report`, then a byte each
-// time the program stops; it takes commands on `commands` ('f': fg, 'b':
-// bg), and ends the way the program ended.
-[[noreturn]] void run_as_job(Command command, int report, int commands, const Redirects& redirects) {
-    const int tty = STDERR_FILENO;
-    termios job_mode{};
-    tcgetattr(tty, &job_mode);
-    const pid_t program = fork_to_exec();
-    if (program == 0) {
-        close(report);
-        close(commands);
-        setpgid(0, 0);
-        if (!redirects.in_background) {
-            // Taking the terminal from the background needs SIGTTOU ignored.
-            signal(SIGTTOU, SIG_IGN);
-            tcsetpgrp(tty, getpid());
-            signal(SIGTTOU, SIG_DFL);
-        }
-        exec_or_die(command);
-    }
-    // As a shell: it sets the terminal's mode and foreground job from the background too.
-    signal(SIGTTOU, SIG_IGN);
-    setpgid(program, program);
-    const auto take_terminal_back = [&] {
-        tcsetpgrp(tty, getpgrp());
-        if (redirects.shell_mode) tcsetattr(tty, TCSANOW, redirects.shell_mode);
-    };
-    if (redirects.in_background)
-        take_terminal_back();
-    else
-        tcsetpgrp(tty, program);
-    if (write(report, &program, sizeof program) != sizeof program) _exit(127);
-    bool stopped = false;
-    int status = 0;
-    for (;;) {
-        char what = 0;
-        if (readable_within(commands, 5) && read(commands, &what, 1) == 1) {
-            if (what == 'f') {
-                tcsetattr(tty, TCSANOW, &job_mode);
-                tcsetpgrp(tty, program);
-            }
-            if (stopped) kill(-program, SIGCONT);
-            stopped = false;
-        }
-        const pid_t changed = waitpid(program, &status, WUNTRACED | WNOHANG);
-        if (changed == 0 || (changed < 0 && errno == EINTR)) continue;
-        if (changed < 0) _exit(127);
-        if (!WIFSTOPPED(status)) break;
-        stopped = true;
-        take_terminal_back();
-        const char stop = 'S';
-        if (write(report, &stop, 1) != 1) _exit(127);
-    }
-    if (WIFSIGNALED(status)) {
-        signal(WTERMSIG(status), SIG_DFL);
-        kill(getpid(), WTERMSIG(status));
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+termios keys_one_by_one(termios mode) {
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return mode;
 }
-
-}  // namespace
 
 namespace {
 
@@ -183,59 +125,161 @@ bool open_terminal(Terminal& terminal, const termios& mode) {
     return false;
 }
 
-// The parent of a pipeline, as a shell without job control runs one: both
-// programs in its own process group, which is in front. It reports each
-// end on `report`, and exits when both have ended.
-[[noreturn]] void run_pipeline(Command first, const Pipeline& second, int report) {
-    int ends[2];
-    if (pipe(ends) != 0) _exit(127);
+// The job's programs under a parent that stays in their session, as a shell
+// runs a job: one program, or a pipeline of two (the first's standard
+// output into the second's standard input). Under job control they are a
+// process group of their own, which the parent puts in front of the
+// terminal (or leaves behind, for a job in the background), and whenever
+// the whole job has stopped the parent takes the terminal back, as a shell
+// does; without, they stay in the parent's group, which is in front. The
+// parent reports the programs' pids on `report`, then an event each time
+// one of them stops or ends; it takes commands on `commands` ('f': fg, 'b':
+// bg), and exits once all have ended: the way its one program ended, or
+// with 0 after a pipeline.
+[[noreturn]] void run_job(Command first, const Pipeline* second, const Redirects& redirects, int report, int commands) {
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios job_mode{};
+    tcgetattr(tty, &job_mode);
+    int ends[2] = {-1, -1};
+    if (second != nullptr && pipe(ends) != 0) _exit(127);
+    const int count = second != nullptr ? 2 : 1;
     pid_t programs[2] = {-1, -1};
-    for (int which = 0; which < 2; ++which) {
+    for (int which = 0; which < count; ++which) {
         programs[which] = fork_to_exec();
-        if (programs[which] != 0) continue;
+        if (programs[which] != 0) {
+            // Here too, so that the group is there before the second program joins it.
+            if (redirects.job_control) setpgid(programs[which], programs[0]);
+            continue;
+        }
         close(report);
-        dup2(ends[1 - which], which == 0 ? STDOUT_FILENO : STDIN_FILENO);
+        close(commands);
+        if (second != nullptr) {
+            dup2(ends[1 - which], which == 0 ? STDOUT_FILENO : STDIN_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+        }
+        if (redirects.job_control) {
+            setpgid(0, which == 0 ? 0 : programs[0]);
+            if (which == 0 && !redirects.in_background) {
+                // Taking the terminal from the background needs SIGTTOU ignored.
+                signal(SIGTTOU, SIG_IGN);
+                tcsetpgrp(tty, getpid());
+                signal(SIGTTOU, SIG_DFL);
+            }
+        }
+        close(tty);
+        if (second != nullptr) sleep_ms(which == 0 ? second->first_delay_ms : second->second_delay_ms);
+        exec_or_die(which == 0 ? first : Command(second->path, second->argument));
+    }
+    if (second != nullptr) {
         close(ends[0]);
         close(ends[1]);
-        sleep_ms(which == 0 ? second.first_delay_ms : second.second_delay_ms);
-        exec_or_die(which == 0 ? first : Command(second.path, second.argument));
     }
-    close(ends[0]);
-    close(ends[1]);
+    const pid_t job = programs[0];
+    // As a shell: it sets the terminal's mode and foreground job from the background too.
+    signal(SIGTTOU, SIG_IGN);
+    const auto take_terminal_back = [&] {
+        tcsetpgrp(tty, getpgrp());
+        if (redirects.shell_mode != nullptr) tcsetattr(tty, TCSANOW, redirects.shell_mode);
+    };
+    if (redirects.job_control) {
+        if (redirects.in_background)
+            take_terminal_back();
+        else
+            tcsetpgrp(tty, job);
+    }
     if (write(report, programs, sizeof programs) != sizeof programs) _exit(127);
-    for (int running = 2; running > 0; --running) {
-        Ended ended;
-        const pid_t pid = waitpid(-1, &ended.status, 0);
-        if (pid < 0) _exit(127);
-        ended.which = pid == programs[0] ? 0 : 1;
-        if (write(report, &ended, sizeof ended) != sizeof ended) _exit(127);
+    int running = count;
+    int stopped = 0;
+    int last_status = 0;
+    while (running > 0) {
+        char what = 0;
+        if (readable_within(commands, 5) && read(commands, &what, 1) == 1) {
+            if (what == 'f') {
+                tcsetattr(tty, TCSANOW, &job_mode);
+                tcsetpgrp(tty, job);
+            }
+            if (stopped > 0) kill(-job, SIGCONT);
+            stopped = 0;
+        }
+        JobEvent event;
+        const pid_t changed = waitpid(-1, &event.status, WUNTRACED | WNOHANG);
+        if (changed == 0 || (changed < 0 && errno == EINTR)) continue;
+        if (changed < 0) _exit(127);
+        event.which = changed == programs[0] ? 0 : 1;
+        if (WIFSTOPPED(event.status)) {
+            ++stopped;
+        } else {
+            --running;
+            last_status = event.status;
+        }
+        if (redirects.job_control && running > 0 && stopped == running) take_terminal_back();
+        if (write(report, &event, sizeof event) != sizeof event) _exit(127);
     }
-    _exit(0);
+    if (count == 2) _exit(0);
+    if (WIFSIGNALED(last_status)) {
+        signal(WTERMSIG(last_status), SIG_DFL);
+        kill(getpid(), WTERMSIG(last_status));
+    }
+    _exit(WIFEXITED(last_status) ? WEXITSTATUS(last_status) : 127);
 }
 
-}  // namespace
-
-Terminal start_pipeline_on_terminal(Command command, const Pipeline& pipeline, const termios& mode) {
+// Starts `command` (and `second` after it, in a pipeline) on a new terminal,
+// with the redirections of a single program; under a parent that runs them
+// as a job when they are a pipeline or under job control.
+Terminal start_job(Command command, const Pipeline* second, const termios& mode, const Redirects& redirects) {
     Terminal terminal;
     if (!open_terminal(terminal, mode)) return terminal;
-    int report[2] = {-1, -1};
-    if (pipe(report) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    const bool as_job = second != nullptr || redirects.job_control;
+    int pipe_ends[2] = {terminal.master, terminal.slave};
+    if (redirects.output_to_pipe && pipe(pipe_ends) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    int job_report[2] = {-1, -1};
+    int job_commands[2] = {-1, -1};
+    if (as_job && (pipe(job_report) != 0 || pipe(job_commands) != 0)) ADD_FAILURE() << "pipe: " << std::strerror(errno);
     terminal.child = fork_to_exec();
     if (terminal.child == 0) {
         setsid();
         ioctl(terminal.slave, TIOCSCTTY, 0);
-        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(terminal.slave, fd);
-        dup2(report[1], STDERR_FILENO + 1);
-        close_from(STDERR_FILENO + 2);
-        run_pipeline(command, pipeline, STDERR_FILENO + 1);
+        const int input = redirects.stdin_file ? open(redirects.stdin_file, O_RDONLY) : terminal.slave;
+        const int output = redirects.stdout_file ? open(redirects.stdout_file, O_WRONLY) : pipe_ends[1];
+        dup2(input, STDIN_FILENO);
+        dup2(output, STDOUT_FILENO);
+        dup2(redirects.stderr_file ? open(redirects.stderr_file, O_WRONLY | O_CREAT | O_TRUNC, 0600) : terminal.slave,
+             STDERR_FILENO);
+        if (as_job) {
+            dup2(job_report[1], STDERR_FILENO + 1);
+            dup2(job_commands[0], STDERR_FILENO + 2);
+        }
+        close_from(STDERR_FILENO + (as_job ? 3 : 1));
+        if (redirects.close_stdout) close(STDOUT_FILENO);
+        if (as_job) run_job(command, second, redirects, STDERR_FILENO + 1, STDERR_FILENO + 2);
+        exec_or_die(command);
     }
-    close(report[1]);
     terminal.program = terminal.child;
-    terminal.job_events = report[0];
-    terminal.output = terminal.master;
-    if (read(terminal.job_events, terminal.piped, sizeof terminal.piped) != sizeof terminal.piped)
-        ADD_FAILURE() << "the pipeline did not start";
+    if (as_job) {
+        close(job_report[1]);
+        close(job_commands[0]);
+        terminal.job_events = job_report[0];
+        terminal.job_commands = job_commands[1];
+        if (read(terminal.job_events, terminal.programs, sizeof terminal.programs) != sizeof terminal.programs)
+            ADD_FAILURE() << "the job did not start";
+        terminal.program = terminal.programs[0];
+        terminal.running = second != nullptr ? 2 : 1;
+    }
+    terminal.output = pipe_ends[0];
+    if (redirects.output_to_pipe) close(pipe_ends[1]);
     return terminal;
+}
+
+}  // namespace
+
+Terminal start_on_terminal(Command command, const termios& mode, const Redirects& redirects) {
+    return start_job(command, nullptr, mode, redirects);
+}
+
+Terminal start_pipeline_on_terminal(Command command, const Pipeline& pipeline, const termios& mode,
+                                    const Redirects& redirects) {
+    return start_job(command, &pipeline, mode, redirects);
 }
 
 namespace {
@@ -261,65 +305,39 @@ std::optional<bool> sleeping(pid_t pid) {
 }  // namespace
 
 void wait_until_asleep(const Terminal& terminal, int which) {
-    const pid_t pid = terminal.piped[which];
+    const pid_t pid = terminal.programs[which];
     const bool asleep = eventually([pid] { return sleeping(pid).value_or(true); });
     if (!asleep) ADD_FAILURE() << "program " << which << " never slept";
 }
 
-Ended next_end(const Terminal& terminal, std::string& output) {
+namespace {
+
+// The job's next event, a minute at most; which -1 when none came. With
+// `output`, what shows on the terminal meanwhile is read into it.
+JobEvent next_event(Terminal& terminal, std::string* output) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    Ended ended;
+    JobEvent event;
     while (!readable_within(terminal.job_events, 10)) {
         // What the programs show must flow, or they could wait for us as we wait for them.
-        while (read_some(terminal.output, output, 0)) {
+        while (output != nullptr && read_some(terminal.output, *output, 0)) {
         }
         if (std::chrono::steady_clock::now() > deadline) return {};
     }
-    if (read(terminal.job_events, &ended, sizeof ended) != sizeof ended) return {};
-    return ended;
+    if (read(terminal.job_events, &event, sizeof event) != sizeof event) return {};
+    if (WIFSTOPPED(event.status))
+        ++terminal.stopped;
+    else
+        --terminal.running;
+    return event;
 }
 
-Terminal start_on_terminal(Command command, const termios& mode, Redirects redirects) {
-    Terminal terminal;
-    if (!open_terminal(terminal, mode)) return terminal;
-    int pipe_ends[2] = {terminal.master, terminal.slave};
-    if (redirects.output_to_pipe && pipe(pipe_ends) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    int job_report[2] = {-1, -1};
-    int job_commands[2] = {-1, -1};
-    if (redirects.job_control && (pipe(job_report) != 0 || pipe(job_commands) != 0))
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    terminal.child = fork_to_exec();
-    if (terminal.child == 0) {
-        setsid();
-        ioctl(terminal.slave, TIOCSCTTY, 0);
-        const int input = redirects.stdin_file ? open(redirects.stdin_file, O_RDONLY) : terminal.slave;
-        const int output = redirects.stdout_file ? open(redirects.stdout_file, O_WRONLY) : pipe_ends[1];
-        dup2(input, STDIN_FILENO);
-        dup2(output, STDOUT_FILENO);
-        dup2(redirects.stderr_file ? open(redirects.stderr_file, O_WRONLY | O_CREAT | O_TRUNC, 0600) : terminal.slave,
-             STDERR_FILENO);
-        if (redirects.job_control) {
-            dup2(job_report[1], STDERR_FILENO + 1);
-            dup2(job_commands[0], STDERR_FILENO + 2);
-        }
-        close_from(STDERR_FILENO + (redirects.job_control ? 3 : 1));
-        if (redirects.close_stdout) close(STDOUT_FILENO);
-        if (redirects.job_control) run_as_job(command, STDERR_FILENO + 1, STDERR_FILENO + 2, redirects);
-        exec_or_die(command);
+}  // namespace
+
+JobEvent next_end(Terminal& terminal, std::string& output) {
+    for (;;) {
+        const JobEvent event = next_event(terminal, &output);
+        if (event.which < 0 || !WIFSTOPPED(event.status)) return event;
     }
-    terminal.program = terminal.child;
-    if (redirects.job_control) {
-        close(job_report[1]);
-        close(job_commands[0]);
-        terminal.job_events = job_report[0];
-        terminal.job_commands = job_commands[1];
-        if (read(terminal.job_events, &terminal.program, sizeof terminal.program) != sizeof terminal.program) {
-            ADD_FAILURE() << "the job did not start";
-        }
-    }
-    terminal.output = pipe_ends[0];
-    if (redirects.output_to_pipe) close(pipe_ends[1]);
-    return terminal;
 }
 
 namespace {
@@ -393,10 +411,11 @@ int wait_for_exit(Terminal& terminal, std::string& output) {
     // What the program wrote last can still be on its way through the terminal.
     while (read_some(terminal.output, output, 100)) {
     }
-    // Its program has ended too: neither pid may be signalled any more, as
+    // Its programs have ended too: no pid may be signalled any more, as
     // another process may have it by now.
     terminal.child = -1;
     terminal.program = -1;
+    terminal.running = 0;
     return status;
 }
 
@@ -418,20 +437,26 @@ int type_until_exit(Terminal& terminal, const std::string& keys, std::string& ou
     return wait_for_exit(terminal, output);
 }
 
-bool has_stopped(const Terminal& terminal) {
-    char stopped = 0;
-    const int patience_ms = static_cast<int>(std::chrono::milliseconds(patience).count());
-    return readable_within(terminal.job_events, patience_ms) && read(terminal.job_events, &stopped, 1) == 1;
+bool has_stopped(Terminal& terminal) {
+    while (terminal.running > 0 && terminal.stopped < terminal.running) {
+        const JobEvent event = next_event(terminal, nullptr);
+        if (event.which < 0 || !WIFSTOPPED(event.status)) return false;
+    }
+    return terminal.running > 0;
 }
 
-void bring_to_foreground(const Terminal& terminal) {
+void bring_to_foreground(Terminal& terminal) {
     ASSERT_EQ(write(terminal.job_commands, "f", 1), 1);
+    terminal.stopped = 0;
     // Done once the job is the terminal's foreground (the master side tells).
     if (!eventually([&] { return tcgetpgrp(terminal.master) == terminal.program; }))
         ADD_FAILURE() << "the job never came to the foreground";
 }
 
-void continue_in_background(const Terminal& terminal) { ASSERT_EQ(write(terminal.job_commands, "b", 1), 1); }
+void continue_in_background(Terminal& terminal) {
+    ASSERT_EQ(write(terminal.job_commands, "b", 1), 1);
+    terminal.stopped = 0;
+}
 
 bool comes_back_to(const Terminal& terminal, const termios& mode) {
     termios now{};
@@ -463,6 +488,8 @@ std::string unread_input(const Terminal& terminal) {
 }
 
 void close_terminal(Terminal& terminal) {
+    // A job under job control is a process group of its own.
+    if (terminal.running > 0 && terminal.programs[0] > 0) kill(-terminal.programs[0], SIGKILL);
     if (terminal.program > 0 && terminal.program != terminal.child) kill(terminal.program, SIGKILL);
     if (terminal.child > 0) {
         // With its process group: a pipeline's programs are in it.

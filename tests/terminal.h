@@ -16,11 +16,14 @@ struct Terminal {
     int slave = -1;
     int output = -1;  // where the program's standard output is read: the master, or a pipe
     pid_t child = -1;
-    pid_t program = -1;         // the program's own process: the child, or the child's child
-    int job_events = -1;        // under job control: a byte comes here each time the program stops;
-                                // in a pipeline: an Ended each time one of the programs ends
-    int job_commands = -1;      // under job control: what the shell is told to do with the job
-    pid_t piped[2] = {-1, -1};  // in a pipeline: the first program's process and the second's
+    pid_t program = -1;  // the program's own process: the child, or the first of its job
+    // Run as a job (under job control, or a pipeline), under a parent that
+    // stands for the shell:
+    pid_t programs[2] = {-1, -1};  // the job's programs: the first, and the second of a pipeline
+    int job_events = -1;           // a JobEvent each time one of them stops or ends
+    int job_commands = -1;         // what the shell is told to do with the job
+    int running = 0;               // how many of them have not ended
+    int stopped = 0;               // how many have stopped since the job last continued
 };
 
 struct Redirects {
@@ -42,9 +45,9 @@ struct Redirects {
 };
 
 // A second program that reads the first's standard output, as in
-// `towertime | less`: both in one process group in front of the terminal,
-// each started that many milliseconds after the job, under a parent that
-// reports each one's end (next_end) and ends when both have.
+// `towertime | less`, each started that many milliseconds after the job.
+// Both are in one process group in front of the terminal, as a shell runs a
+// pipeline: its own without job control, one of their own with it.
 struct Pipeline {
     const char* path;
     const char* argument = nullptr;
@@ -63,20 +66,22 @@ struct Command {
 };
 
 // Starts the command on a new terminal whose mode is `mode`.
-Terminal start_on_terminal(Command command, const termios& mode, Redirects redirects = {});
+Terminal start_on_terminal(Command command, const termios& mode, const Redirects& redirects = {});
 
-// Starts `command | pipeline.path` on a new terminal whose mode is `mode`.
-Terminal start_pipeline_on_terminal(Command command, const Pipeline& pipeline, const termios& mode);
+// Starts `command | pipeline.path` on a new terminal whose mode is `mode`;
+// of the redirections, those of job control apply.
+Terminal start_pipeline_on_terminal(Command command, const Pipeline& pipeline, const termios& mode,
+                                    const Redirects& redirects = {});
 
-// Which program of a pipeline ended, and how.
-struct Ended {
-    int which = -1;  // 0: the first, 1: the second; -1: neither ended
+// Which program of a job stopped or ended, and how.
+struct JobEvent {
+    int which = -1;  // 0: the first, 1: the second; -1: none did
     int status = 0;  // its wait status
 };
 
-// Waits for the next program of a pipeline to end (a minute at most),
-// reading what shows on the terminal meanwhile into `output`.
-Ended next_end(const Terminal& terminal, std::string& output);
+// Waits for the next program of a job to end (a minute at most), reading
+// what shows on the terminal meanwhile into `output`.
+JobEvent next_end(Terminal& terminal, std::string& output);
 
 // Waits until the pipeline's program `which` (0 or 1) sleeps, as a pager
 // does in its wait for keys once its screen shows: a user's key comes
@@ -86,6 +91,10 @@ void wait_until_asleep(const Terminal& terminal, int which);
 
 // The mode of a fresh terminal: line input, echo, signal keys.
 termios default_terminal_mode();
+
+// `mode` as a shell's line editor or a pager makes it while it has the
+// terminal: keys one by one, no echo.
+termios keys_one_by_one(termios mode);
 
 // Reads the program's output on after `so_far` until `marker` has come
 // `times` times in all; returns all of it (a test failure, with what came,
@@ -114,17 +123,18 @@ int wait_for_exit(Terminal& terminal, std::string& output);
 // program has ended; then waits for its end. Returns its wait status.
 int type_until_exit(Terminal& terminal, const std::string& keys, std::string& output);
 
-// Under job control: waits until the program has stopped; false if it does not.
-bool has_stopped(const Terminal& terminal);
+// Under job control: waits until the job has stopped, every program of it
+// that has not ended; false if it does not.
+bool has_stopped(Terminal& terminal);
 
 // Under job control, as a shell's `fg`: the terminal, in the mode it was
 // started in, goes to the job, which continues if it was stopped. Returns
 // once the job is in front.
-void bring_to_foreground(const Terminal& terminal);
+void bring_to_foreground(Terminal& terminal);
 
 // Under job control, as a shell's `bg`: the stopped job continues in the
 // background.
-void continue_in_background(const Terminal& terminal);
+void continue_in_background(Terminal& terminal);
 
 // Waits until the terminal's mode is `mode` (a program's exit or stop puts
 // it back a moment after the fact); false if it never is.

@@ -26,13 +26,6 @@ std::string read_whole_report(const Terminal& terminal, std::string so_far = {})
     return read_until(terminal, "yk", 7, std::move(so_far));
 }
 
-termios keys_one_by_one(termios mode) {
-    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
-    return mode;
-}
-
 class KeyPress : public ::testing::TestWithParam<SharedKey> {};
 
 TEST_P(KeyPress, IsReadWholeAndTheTerminalRestored) {
@@ -248,6 +241,12 @@ TEST_F(Towertime, PrintsEverythingThenEndsAtAKey) {
 }
 
 TEST_F(Towertime, CtrlCEndsTheWaitWithStatusZero) { expect_clean_exit(run_and_press("\x03")); }
+
+// As `towertime | wc -l`: the output goes into a pipe, and no other program
+// uses the terminal; the wait is raw all the same.
+TEST_F(Towertime, CtrlCEndsTheWaitWhenOutputGoesToAPipe) {
+    expect_clean_exit(run_and_press("\x03", {.output_to_pipe = true}));
+}
 
 TEST_F(Towertime, ConsumesAWholeFunctionKey) { expect_clean_exit(run_and_press("\x1b[15~")); }
 
