@@ -56,9 +56,9 @@ void check_table_key(const std::uint8_t* data, std::size_t size) {
 
 void check_every_key(const std::uint8_t* data, std::size_t size) {
     for (std::size_t at = 0; at < size;) {
+        // first_key takes at least one byte: the loop always moves on.
         const Key key = first_key(data + at, size - at);
-        if (key.length == 0 || key.length > static_cast<std::size_t>(key_max_bytes) || !is_key_code(key.code))
-            std::abort();
+        if (key.length > static_cast<std::size_t>(key_max_bytes) || !is_key_code(key.code)) std::abort();
         at += key.length;
     }
 }

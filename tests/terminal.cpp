@@ -385,11 +385,16 @@ std::string read_to_end(const Terminal& terminal, std::string so_far) {
 bool still_running(const Terminal& terminal) { return terminal.child > 0 && still_running(terminal.child); }
 
 void wait_for_raw_mode(const Terminal& terminal, tcflag_t flags_off) {
+    bool unreadable = false;
     const bool raw = eventually([&] {
         termios mode{};
-        return tcgetattr(terminal.slave, &mode) != 0 || (mode.c_lflag & flags_off) == 0;
+        unreadable = tcgetattr(terminal.slave, &mode) != 0;
+        return unreadable || (mode.c_lflag & flags_off) == 0;
     });
-    if (!raw) ADD_FAILURE() << "the terminal never went raw";
+    if (unreadable)
+        ADD_FAILURE() << "the terminal's mode cannot be read: " << std::strerror(errno);
+    else if (!raw)
+        ADD_FAILURE() << "the terminal never went raw";
 }
 
 void type(const Terminal& terminal, const std::string& keys) {
