@@ -17,30 +17,84 @@ step() {
 }
 
 # Only the project's own files, headers included: not GoogleTest's, built
-# from source in some builds, nor the system's.
-root=$(printf '%s' "$PWD" | sed 's/[][\.*^$+?(){}|]/\\&/g')
-own_files="^$root/(console|tower|towertime|towerview|tests|bench)/"
+# from source in some builds, nor the system's. The build names them as the
+# project's folder was reached (perhaps through a symbolic link): both the
+# folder and each file are compared as their real paths.
+own_folders="console|tower|towertime|towerview|tests|bench"
+root=$(pwd -P)
+root_pattern=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+own_headers="^$root_pattern/($own_folders)/"
 
-step "clang-tidy ($build)" run-clang-tidy -quiet -j "$jobs" -p "$build" -header-filter="$own_files" "$own_files"
-step "cppcheck ($build)" cppcheck --project="$build/compile_commands.json" --library=googletest --library=posix \
-    --enable=warning,style,performance,portability --suppressions-list=tests/cppcheck-suppressions.txt --inline-suppr \
-    --error-exitcode=1 -q -j "$jobs" --template='{file}:{line}: {severity}: {message} [{id}]' \
-    -i "$build/googletest" -i /usr/src/googletest
+# own_commands BUILD: BUILD's compile commands of the project's translation
+# units alone (found by their real paths), as a compilation database.
+own_commands() {
+    python3 - "$1/compile_commands.json" "$root" "$own_folders" <<'PYTHON'
+import json, os, re, sys
+commands, root, folders = sys.argv[1:]
+own = re.compile(re.escape(root) + "/(" + folders + ")/")
+json.dump([entry for entry in json.load(open(commands))
+           if own.match(os.path.realpath(os.path.join(entry["directory"], entry["file"])))], sys.stdout, indent=1)
+PYTHON
+}
+
+# own_units COMMANDS: the files of a compilation database, one a line.
+own_units() { python3 -c 'import json, sys; [print(e["file"]) for e in json.load(open(sys.argv[1]))]' "$1"; }
+
+# A check that looks at no file of the project says nothing: it fails.
+some() {
+    local what=$1
+    shift
+    if (($# == 0)); then
+        echo "lint: $what: no file of the project to check"
+        return 1
+    fi
+}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# clang-tidy BUILD [ARGUMENT...]: the project's units of BUILD.
+clang_tidy() {
+    local build=$1 units
+    shift
+    own_commands "$build" >"$scratch/tidy.json"
+    mapfile -t units < <(own_units "$scratch/tidy.json")
+    some "clang-tidy ($build)" "${units[@]}" || return 1
+    echo "lint: clang-tidy ($build): ${#units[@]} files"
+    printf '%s\0' "${units[@]}" |
+        xargs -0 -n 1 -P "$jobs" clang-tidy -quiet -p "$build" -header-filter="$own_headers" "$@"
+}
+
+# cppcheck BUILD [ARGUMENT...]: the project's units of BUILD.
+cppcheck_units() {
+    local build=$1 units
+    shift
+    own_commands "$build" >"$scratch/compile_commands.json"
+    mapfile -t units < <(own_units "$scratch/compile_commands.json")
+    some "cppcheck ($build)" "${units[@]}" || return 1
+    echo "lint: cppcheck ($build): ${#units[@]} files"
+    cppcheck --project="$scratch/compile_commands.json" --enable=warning,style,performance,portability \
+        --suppressions-list=tests/cppcheck-suppressions.txt --inline-suppr --error-exitcode=1 -q -j "$jobs" \
+        --template='{file}:{line}: {severity}: {message} [{id}]' "$@"
+}
+
+step "clang-tidy ($build)" clang_tidy "$build"
+step "cppcheck ($build)" cppcheck_units "$build" --library=googletest --library=posix
 
 if [ -n "$windows" ]; then
     # The MinGW-w64 compiler's own C++ headers, which clang does not find by itself.
     headers=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")/include/c++
-    step "clang-tidy ($windows)" run-clang-tidy -quiet -j "$jobs" -p "$windows" -header-filter="$own_files" \
-        -extra-arg=--target=x86_64-w64-mingw32 -extra-arg=-isystem"$headers" \
-        -extra-arg=-isystem"$headers/x86_64-w64-mingw32" "$own_files"
-    step "cppcheck ($windows)" cppcheck --project="$windows/compile_commands.json" --library=googletest \
-        --library=windows --enable=warning,style,performance,portability -D_WIN32 -DWIN32 \
-        --suppressions-list=tests/cppcheck-suppressions.txt --inline-suppr --error-exitcode=1 -q -j "$jobs" \
-        --template='{file}:{line}: {severity}: {message} [{id}]' -i "$windows/googletest" -i /usr/src/googletest
+    step "clang-tidy ($windows)" clang_tidy "$windows" -extra-arg=--target=x86_64-w64-mingw32 \
+        -extra-arg=-isystem"$headers" -extra-arg=-isystem"$headers/x86_64-w64-mingw32"
+    step "cppcheck ($windows)" cppcheck_units "$windows" --library=googletest --library=windows -D_WIN32 -DWIN32
 fi
 
 mapfile -t sources < <(find console tower towertime towerview tests bench -name '*.cpp' -o -name '*.h' | sort)
-step "clang-format (${#sources[@]} files)" clang-format --dry-run -Werror "${sources[@]}"
+format() {
+    some clang-format "${sources[@]}" || return 1
+    clang-format --dry-run -Werror "${sources[@]}"
+}
+step "clang-format (${#sources[@]} files)" format
 
 if ((failures)); then
     echo "lint: $failures failed"
