@@ -376,13 +376,14 @@ def check_presets():
     wanted = []
     for preset in presets:
         cpu = preset.split("-", 2)[-1]
+        # Each whole, in backticks: a name's tail is found in other lines.
         if preset.startswith("cross-"):
             wanted.append("`make test-cross ARCH=%s`" % cpu)
         elif preset.startswith("dist-static-"):
-            wanted.append("-%s" % cpu)
+            wanted.append("`towers-X.Y.Z-linux-%s.tar.gz`" % cpu)
         elif preset.startswith("dist-packages-"):
             toolchain = open(os.path.join(ROOT, "cmake", cpu + ".cmake"), encoding="utf-8").read()
-            wanted.append("_%s.deb" % re.search(r"set\(TOWERS_DEBIAN_ARCH (\S+)\)", toolchain).group(1))
+            wanted.append("`towers_X.Y.Z_%s.deb`" % re.search(r"set\(TOWERS_DEBIAN_ARCH (\S+)\)", toolchain).group(1))
     missing = [text for text in wanted if text not in readme]
     if missing:
         raise Failed("the README does not name: " + ", ".join(missing))
