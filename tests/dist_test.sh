@@ -36,6 +36,21 @@ trap 'rm -rf "$scratch"' EXIT
 
 . tests/shell_checks.sh
 
+# read_output VAR COMMAND...: COMMAND's whole output into VAR, or a failure
+# that says COMMAND failed (and status 1). The output is read first and
+# tested after, so that a test that stops reading early (grep -q) cannot
+# turn the command's failure into a pass.
+read_output() {
+    local into=$1 said
+    shift
+    if said=$("$@" 2>&1); then
+        printf -v "$into" '%s' "$said"
+    else
+        fail "$* failed: $said"
+        return 1
+    fi
+}
+
 for tool in rpmlint lintian rpmbuild; do
     command -v "$tool" >/dev/null || fail "$tool is not installed: its check cannot run. Install it with: $(cmake/package-for.sh "$tool")"
 done
@@ -107,22 +122,25 @@ for cpu in $(cmake --list-presets | sed -n 's/^ *"dist-static-\([^"]*\)".*/\1/p'
         grep -q "$words" "$tarball/NOTICES" || fail "$name: NOTICES does not say \"$words\""
     done
     for library in libc.a libstdc++.a libgcc.a; do
-        grep -F " ($library)," "$tarball/NOTICES" | grep -Eq '^  [a-z0-9.+-]+ [0-9][^ ]* \(' ||
-            fail "$name: NOTICES names no package of $library"
+        named=$(grep -F " ($library)," "$tarball/NOTICES") || true
+        grep -Eq '^  [a-z0-9.+-]+ [0-9][^ ]* \(' <<<"$named" || fail "$name: NOTICES names no package of $library"
     done
     [ "$(grep -c "^      from the source package [a-z0-9.+-]* [0-9]" "$tarball/NOTICES")" = 3 ] ||
         fail "$name: NOTICES names no source package for each library"
     for program in towertime towerview; do
         elf=$tarball/bin/$program
-        ! LC_ALL=C readelf -l "$elf" | grep -q "program interpreter" || fail "$name.tar.gz: $program is not statically linked"
+        read_output segments env LC_ALL=C readelf -l "$elf" || continue
+        ! grep -q "program interpreter" <<<"$segments" || fail "$name.tar.gz: $program is not statically linked"
         # What its README says of how it is built.
-        if LC_ALL=C readelf -h "$elf" | grep -q 'Type: *DYN'; then
+        read_output header env LC_ALL=C readelf -h "$elf" || continue
+        if grep -q 'Type: *DYN' <<<"$header"; then
             grep -q "They are static-pie" "$tarball/README" || fail "$name: $program is static-pie, its README does not say so"
         else
             grep -q "They are not position-independent" "$tarball/README" ||
                 fail "$name: $program is not position-independent, its README does not say so"
         fi
-        kernel=$(LC_ALL=C readelf -n "$elf" | sed -n 's/.*OS: Linux, ABI: //p')
+        read_output notes env LC_ALL=C readelf -n "$elf" || continue
+        kernel=$(sed -n 's/.*OS: Linux, ABI: //p' <<<"$notes")
         grep -q "They need Linux $kernel or later." "$tarball/README" || fail "$name: its README does not say Linux $kernel"
     done
     sse2=$(sed -n 's/^TOWERS_DOUBLES_ROUNDED_AT_ONCE_WITH_SSE2:INTERNAL=//p' \
@@ -152,8 +170,9 @@ glibc_of() {
 }
 for deb in "$dist"/towers_"$version"_*.deb; do
     base=${deb##*/}
-    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/towers/copyright | grep -q "^License: Expat$" ||
-        fail "$base: the copyright file does not name the Expat licence"
+    copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/towers/copyright) ||
+        fail "$base: no copyright file"
+    grep -q "^License: Expat$" <<<"$copyright" || fail "$base: the copyright file does not name the Expat licence"
     depends=$(dpkg-deb -f "$deb" Depends)
     mkdir "$scratch/deb"
     dpkg-deb -x "$deb" "$scratch/deb"
@@ -182,8 +201,10 @@ rpm=$dist/towers-$version-1.x86_64.rpm
 [ "$(rpm -qpL "$rpm" 2>/dev/null)" = /usr/share/licenses/towers/LICENSE ] && pass "the .rpm marks its licence" ||
     fail "the .rpm's licence files: $(rpm -qpL "$rpm" 2>&1)"
 [ "$(rpm -qp --qf '%{LICENSE}' "$rpm")" = MIT ] || fail "the .rpm's licence is $(rpm -qp --qf '%{LICENSE}' "$rpm")"
-! rpm -qpl "$rpm" | grep -Eqx '/usr/share/man|/usr/share/man/man1|/usr/share/doc/towers.*' ||
-    fail "the .rpm owns a system folder or ships Debian's files: $(rpm -qpl "$rpm" | tr '\n' ' ')"
+if read_output rpm_files rpm -qpl "$rpm"; then
+    ! grep -Eqx '/usr/share/man|/usr/share/man/man1|/usr/share/doc/towers.*' <<<"$rpm_files" ||
+        fail "the .rpm owns a system folder or ships Debian's files: $(tr '\n' ' ' <<<"$rpm_files")"
+fi
 source_rpm=$(rpm -qp --qf '%{SOURCERPM}' "$rpm")
 if [ -f "$dist/$source_rpm" ] && [ "$(rpm -qp --qf '%{SOURCEPACKAGE}' "$dist/$source_rpm")" = 1 ]; then
     pass "the .rpm names its source RPM, $source_rpm, which is released"
@@ -205,16 +226,28 @@ if [ -f "$dist/$source_rpm" ] && [ "$(rpm -qp --qf '%{SOURCEPACKAGE}' "$dist/$so
 else
     fail "the .rpm names the source RPM $source_rpm, which is not released"
 fi
+# rpmlint's exit status counts findings that do not apply, so its report is
+# read instead, and must end in its summary: a run that did not check both
+# packages (it did not start, or refused tests/rpmlint.toml) is a failure.
 # Not applicable: no-signature (SHA256SUMS is signed, not each package),
 # no-url-tag and invalid-url of Source0 (the project has no home page of
 # its own to name, nor one to download the source from),
 # no-manual-page-for-binary (the pages are there, in /usr/share/man/man1).
-findings=$(rpmlint -c tests/rpmlint.toml "$rpm" "$dist/$source_rpm" 2>/dev/null | grep -E '^towers' |
-    grep -Ev ': (E: no-signature|W: no-url-tag|W: invalid-url Source0: |W: no-manual-page-for-binary)' || true)
-[ -z "$findings" ] && pass "rpmlint: nothing that applies" || fail "rpmlint: $findings"
+report=$(rpmlint -c tests/rpmlint.toml "$rpm" "$dist/$source_rpm" 2>&1) || true
+if ! grep -Eq '^2 packages and 0 specfiles checked; [0-9]+ errors?, [0-9]+ warnings?' <<<"$report"; then
+    fail "rpmlint did not check both packages: $report"
+else
+    findings=$(grep -E '^towers' <<<"$report" |
+        grep -Ev ': (E: no-signature|W: no-url-tag|W: invalid-url Source0: |W: no-manual-page-for-binary)' || true)
+    [ -z "$findings" ] && pass "rpmlint: nothing that applies" || fail "rpmlint: $findings"
+fi
+# lintian's exit status says whether it found an error, or could not check.
 for deb in "$dist"/towers_"$version"_*.deb; do
-    errors=$(lintian --fail-on none "$deb" 2>/dev/null | grep '^E:' || true)
-    [ -z "$errors" ] && pass "lintian: no errors in ${deb##*/}" || fail "lintian: $errors"
+    if report=$(lintian --fail-on error "$deb" 2>&1); then
+        pass "lintian: no errors in ${deb##*/}"
+    else
+        fail "lintian, on ${deb##*/}: ${report:-nothing said}"
+    fi
 done
 if [ "$(id -u)" = 0 ]; then
     deb=$dist/towers_${version}_amd64.deb
