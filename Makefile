@@ -1,7 +1,6 @@
 # Front door: short commands over the builds that CMakePresets.json lists,
-# each in the folder that its preset names (build/ for the preset
-# `release`, build-NAME/ for the others). `make test PRESET=clang` runs any
-# preset's tests.
+# each in the folder that its preset names (cmake/preset-folder.cmake).
+# `make test PRESET=clang` runs any preset's tests.
 PRESET ?= release
 # The CPU of `make test-cross`: one of the presets cross-ARCH.
 ARCH ?= aarch64
@@ -21,7 +20,7 @@ presets = $(shell cmake --list-presets 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/
 CROSS_ARCHES = $(patsubst cross-%,%,$(filter cross-%,$(presets)))
 
 # What is missing is said with the Debian packages that bring it (cmake/debian-packages.txt).
-missing = echo "$(1) is not installed. Install it with: $$(cmake/package-for.sh $(1)) (Debian, Ubuntu)" >&2; exit 1
+missing = cmake/package-for.sh --missing $(1) >&2; exit 1
 check_for = command -v $(1) >/dev/null 2>&1 || { $(call missing,$(1)); }
 need = @$(call check_for,$(1))
 # What CMake found missing, said again where it is needed.
@@ -29,8 +28,8 @@ require = @if [ -f $(call build_dir,$(1))/$(2)-unavailable.txt ]; then cat $(cal
 
 # Building reports on standard error: what `make run` and `make view` print
 # on standard output is the program's own.
-# configure PRESET[,BUILD_DIR]: in the preset's own folder unless another is named.
-configure = @$(call check_for,cmake); cmake/configure.sh $(or $(2),$(call build_dir,$(1))) --preset $(1) -DTOWERS_WERROR=$(WERROR) $(if $(2),-B $(2))
+# configure PRESET: in the preset's own folder.
+configure = @$(call check_for,cmake); cmake/configure.sh $(call build_dir,$(1)) --preset $(1) -DTOWERS_WERROR=$(WERROR)
 compile = $(call configure,$(1)) && cmake --build $(call build_dir,$(1)) $(2) >&2
 # Every test of the build but the Wine tests (make test-windows runs those).
 run_tests = ctest --test-dir $(call build_dir,$(1)) --output-on-failure --no-tests=error -j $(JOBS) $(or $(2),-LE wine)
@@ -111,7 +110,7 @@ windows:
 	$(call compile,windows)
 
 # The unit tests under Wine, then the programs on a terminal under Wine
-# (driven by a harness built for this system, in build-wine/), then the
+# (driven by a harness built for this system, the preset wine), then the
 # Wine launcher itself.
 test-windows: windows
 	$(call require,windows,tests)
@@ -121,25 +120,27 @@ test-windows: windows
 	$(call run_tests,wine,-L wine)
 	tests/wine_script_test.sh $(call build_dir,windows)
 
-# The zip for Windows users, checked: build-windows/towers-VERSION-windows-x86_64.zip
+# The zip for Windows users, in the Windows build's folder, checked:
+# towers-VERSION-windows-x86_64.zip
 dist-windows: windows
 	cd $(call build_dir,windows) && cpack
 	tests/windows_zip_test.sh $(call build_dir,windows)/towers-*-windows-x86_64.zip
 
 # clang-tidy (.clang-tidy) and cppcheck (tests/cppcheck-suppressions.txt)
-# over every translation unit of the Linux and the Windows build (configured
-# in folders of their own, not built), and clang-format over every source file.
+# over every translation unit of the Linux and the Windows build (the presets
+# lint and lint-windows, configured only), and clang-format over every
+# source file.
 lint:
 	$(call need,clang-tidy)
 	$(call need,cppcheck)
 	$(call need,clang-format)
-	$(call configure,release,build-lint)
-	$(call configure,windows,build-lint-windows)
-	tests/lint.sh build-lint build-lint-windows
+	$(call configure,lint)
+	$(call configure,lint-windows)
+	tests/lint.sh $(call build_dir,lint) $(call build_dir,lint-windows)
 
 # The key decoder's fuzz target for FUZZ_SECONDS, from the seed corpus in
-# console/fuzz_corpus (new finds go to build-fuzz/corpus, and a failing
-# input to build-fuzz/crash-*, not the tree).
+# console/fuzz_corpus (new finds go to corpus/ in the fuzz build's folder,
+# and a failing input to crash-* there, not the tree).
 fuzz:
 	$(call need,clang++)
 	$(call compile,fuzz)
@@ -148,7 +149,7 @@ fuzz:
 		-artifact_prefix=$(call build_dir,fuzz)/ $(call build_dir,fuzz)/corpus console/fuzz_corpus
 
 # Line and branch coverage of the programs' code: each as text, and both
-# as HTML in build-coverage/coverage/index.html. No threshold.
+# as HTML in coverage/index.html in the coverage build's folder. No threshold.
 coverage_of = gcovr -r . $(call build_dir,coverage) --exclude-unreachable-branches --exclude-throw-branches \
 	--exclude '.*_test\.(cpp|h)' --exclude 'tests/' --exclude 'bench/' --exclude '$(call build_dir,coverage)/'
 coverage:
@@ -173,5 +174,6 @@ sign:
 test-dist:
 	tests/dist_test.sh
 
+# Every preset's folder, the folder that holds the release builds', and dist/.
 clean:
-	rm -rf dist build build-*
+	rm -rf dist $(foreach preset,$(presets),$(call build_dir,$(preset))) $(dir $(call build_dir,dist-packages))

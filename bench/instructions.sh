@@ -13,7 +13,7 @@
 # Exit status 77 when valgrind is not installed: nothing can be counted.
 set -eu
 if ! command -v valgrind >/dev/null 2>&1; then
-    echo "valgrind is not installed. Install it with: $("$(dirname "$0")/../cmake/package-for.sh" valgrind) (Debian, Ubuntu)"
+    "$(dirname "$0")/../cmake/package-for.sh" --missing valgrind
     exit 77
 fi
 

@@ -4,8 +4,8 @@
 #                          read in CMakeLists.txt)
 #   packaging/changelog    Debian's changelog, every release
 #   rpm_changelog          the RPM's %changelog, every release, for its build recipe
-# A section is "## VERSION (YYYY-MM-DD)", then items "- text", whose
-# further lines are indented.
+# A section is its heading (TOWERS_RELEASE_HEADING, cmake/version.cmake),
+# then items "- text", whose further lines are indented.
 
 # The weekday and month of a date, as RFC 2822 and RPM write them: the days
 # since 1970-01-01 (a Thursday) by the proleptic Gregorian calendar.
@@ -50,7 +50,7 @@ macro(towers_close_section)
   endif()
 endmacro()
 foreach(line IN LISTS changelog_lines)
-  if(line MATCHES "^## ([0-9.]+) \\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
+  if(line MATCHES "${TOWERS_RELEASE_HEADING}")
     towers_close_section()
     set(version ${CMAKE_MATCH_1})
     set(year ${CMAKE_MATCH_2})

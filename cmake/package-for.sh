@@ -2,11 +2,21 @@
 # package-for.sh NAME: the Debian packages that bring the program or
 # library NAME, as cmake/debian-packages.txt says; exit status 1, and
 # nothing printed, when it does not say.
+# package-for.sh --missing NAME: the one sentence that says NAME is missing
+# and how to install it, wherever a tool finds it missing.
 # package-for.sh --all: every package of the table, with the cross compiler
-# of each CPU that a toolchain file here names (TOWERS_TRIPLE).
+# of each CPU: the CPUs are those of the presets (CMakePresets.json), each
+# named by a toolchain file here that a preset uses (TOWERS_TRIPLE).
 table=$(dirname "$0")/debian-packages.txt
+if [ "$1" = --missing ]; then
+    echo "$2 is not installed. Install it with: $("$0" "$2") (Debian, Ubuntu)."
+    exit 0
+fi
 if [ "$1" = --all ]; then
-    for triple in $(sed -n 's/^set(TOWERS_TRIPLE \(.*\))$/\1/p' "$(dirname "$0")"/*.cmake); do "$0" "$triple-g++"; done
+    here=$(dirname "$0")
+    for file in $(sed -n 's|.*"toolchainFile": *"${sourceDir}/cmake/\([^"/]*\)".*|\1|p' "$here/../CMakePresets.json" | sort -u); do
+        for triple in $(sed -n 's/^set(TOWERS_TRIPLE \(.*\))$/\1/p' "$here/$file"); do "$0" "$triple-g++"; done
+    done
     awk '!/^#/ && NF > 1 && $1 !~ /%/ { for (i = 2; i <= NF; i++) print $i }' "$table"
     awk '!/^#/ && NF > 1 && $1 ~ /%/ && $0 !~ /%.*%/ { for (i = 2; i <= NF; i++) print $i }' "$table"
     exit 0

@@ -35,14 +35,13 @@ refuse() {
 
 # What is missing is said with the Debian packages that bring it.
 need() {
-    command -v "$1" >/dev/null || refuse "$1 is not installed. Install it with: $(cmake/package-for.sh "$1") (Debian, Ubuntu)"
+    command -v "$1" >/dev/null || refuse "$(cmake/package-for.sh --missing "$1")"
 }
 for tool in cmake dpkg-shlibdeps rpmbuild gzip; do need "$tool"; done
 if command -v ninja >/dev/null; then export CMAKE_GENERATOR=Ninja; fi
 
 # Everything that can be refused is refused before anything is written.
-version=$(packaging/version.sh)
-[ -n "$version" ] || refuse "CHANGELOG.md's first section is not \"## X.Y.Z (YYYY-MM-DD)\": there is no version to release."
+version=$(cmake -P cmake/version.cmake 2>&1) || refuse "there is no version to release: $(sed -n 's/^  //p' <<<"$version")"
 if [ -n "${SIGNING_KEY:-}" ]; then packaging/sign.sh --check-key; fi
 
 # A clone of the project's own, not a tarball unpacked somewhere inside
@@ -65,10 +64,11 @@ fi
 export SOURCE_DATE_EPOCH
 
 out=dist
-work=build-dist  # where the archives' contents are put together
 # The release's presets, and the folder of each.
 dist_presets=$(cmake --list-presets | sed -n 's/^ *"\(dist-[^"]*\)".*/\1/p')
 folder() { cmake -DPRESET="$1" -P cmake/preset-folder.cmake; }
+# Where the archives' contents are put together: beside the release builds.
+work=$(dirname "$(folder dist-packages)")
 
 rm -rf "$out" "$work"
 for preset in $dist_presets; do rm -rf "$(folder "$preset")"; done

@@ -17,7 +17,7 @@ refuse() {
     exit 1
 }
 
-command -v gpg >/dev/null || refuse "gpg is not installed. Install it with: $(cmake/package-for.sh gpg) (Debian, Ubuntu)"
+command -v gpg >/dev/null || refuse "$(cmake/package-for.sh --missing gpg)"
 [ -n "${SIGNING_KEY:-}" ] || refuse "SIGNING_KEY (a gpg key of KEYS) is not set"
 
 # The primary keys' fingerprints, as gpg lists them with --with-colons.

@@ -26,7 +26,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tests/program_checks.sh
-version=$(packaging/version.sh)
+version=$(cmake -P cmake/version.cmake)
 dist=$PWD/dist
 scratch=$(mktemp -d)
 # A git repository of its own: the source tarball unpacked in it must still
@@ -52,7 +52,7 @@ read_output() {
 }
 
 for tool in rpmlint lintian rpmbuild; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed: its check cannot run. Install it with: $(cmake/package-for.sh "$tool")"
+    command -v "$tool" >/dev/null || fail "its check cannot run: $(cmake/package-for.sh --missing "$tool")"
 done
 
 check_programs() {
@@ -306,7 +306,8 @@ source=$scratch/another/path/towers-$version
 grep -q "MIT License" "$source/LICENSE" || fail "the source tarball has no MIT LICENSE"
 if as_another_user "$source" make test >"$scratch/source-build.log" 2>&1; then
     pass "the source tarball builds and passes its tests"
-    check_programs "source tarball" "$source/build/towertime/towertime" "$source/build/towerview/towerview"
+    built=$source/$(cd "$source" && cmake -DPRESET=release -P cmake/preset-folder.cmake)
+    check_programs "source tarball" "$built/towertime/towertime" "$built/towerview/towerview"
 else
     tail -n 30 "$scratch/source-build.log"
     fail "the source tarball does not build or pass its tests"
