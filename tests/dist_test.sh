@@ -56,9 +56,9 @@ for tool in rpmlint lintian rpmbuild; do
 done
 
 check_programs() {
-    local where=$1 towertime=$2 towerview=$3 last first
-    last=$(towertime_ends_with_report setsid -w "$towertime") && pass "$where: towertime runs" ||
-        fail "$where: towertime ended with: $last"
+    local where=$1 towertime=$2 towerview=$3 wrong first
+    wrong=$(towertime_prints_its_output setsid -w "$towertime") && pass "$where: towertime runs" ||
+        fail "$where: towertime: $wrong"
     first=$(towerview_begins_with_first_frame "$towerview") && pass "$where: towerview runs" ||
         fail "$where: towerview began with: $first"
 }
@@ -234,7 +234,7 @@ fi
 # its own to name, nor one to download the source from),
 # no-manual-page-for-binary (the pages are there, in /usr/share/man/man1).
 report=$(rpmlint -c tests/rpmlint.toml "$rpm" "$dist/$source_rpm" 2>&1) || true
-if ! grep -Eq '^2 packages and 0 specfiles checked; [0-9]+ errors?, [0-9]+ warnings?' <<<"$report"; then
+if ! grep -Eq '^ *2 packages and 0 specfiles checked; [0-9]+ errors?, [0-9]+ warnings?' <<<"$report"; then
     fail "rpmlint did not check both packages: $report"
 else
     findings=$(grep -E '^towers' <<<"$report" |

@@ -33,8 +33,8 @@ for program in towertime towerview; do
     esac
 done
 
-last=$(towertime_ends_with_report ${emulator[@]+"${emulator[@]}"} "$detached" ${emulator[@]+"${emulator[@]}"} \
-    "$prefix/bin/towertime") || fail "installed towertime ended with: $last"
+wrong=$(towertime_prints_its_output ${emulator[@]+"${emulator[@]}"} "$detached" ${emulator[@]+"${emulator[@]}"} \
+    "$prefix/bin/towertime") || fail "installed towertime: $wrong"
 first=$(towerview_begins_with_first_frame ${emulator[@]+"${emulator[@]}"} "$prefix/bin/towerview") ||
     fail "installed towerview began with: $first"
 

@@ -2,15 +2,19 @@
 # must do. Each check prints the lines it looked at and succeeds when they
 # are as they must be.
 
-# towertime_ends_with_report COMMAND...: COMMAND runs towertime with no
+# towertime_prints_its_output COMMAND...: COMMAND runs towertime with no
 # terminal to wait on (through detached or setsid -w, and an emulator where
-# one is needed), standard input from /dev/null: it runs to the report's
-# last line.
-towertime_ends_with_report() {
-    local last
-    last=$("$@" </dev/null | tail -n 1)
-    echo "$last"
-    [[ $last == "Dauer 64 Sch.:"*yk ]]
+# one is needed), standard input from /dev/null: it prints exactly what
+# towertime must (tests/towertime_output.py, the one checker of it), and
+# ends with status 0. What is wrong, if anything, is printed.
+towertime_prints_its_output() {
+    local output status=0
+    output=$("$@" </dev/null && echo "(ended)") || status=$?
+    if ((status != 0)); then
+        echo "status $status"
+        return 1
+    fi
+    printf '%s' "${output%(ended)}" | python3 "$(dirname "${BASH_SOURCE[0]}")/towertime_output.py"
 }
 
 # towerview_begins_with_first_frame COMMAND...: COMMAND runs towerview, which

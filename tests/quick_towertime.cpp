@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tests/towertime_output.h"
+#include "tests/quick_towertime.h"
 #include "towertime/towertime.h"
 
 namespace {

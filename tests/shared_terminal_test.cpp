@@ -16,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/terminal.h"
+#include "tests/terminal/gtest_failures.h"
+#include "tests/terminal/terminal.h"
 
 namespace {
 
@@ -150,8 +151,8 @@ protected:
 
     // As a user: G at less's prompt, and once less shows (END) and both
     // programs wait, towertime for its key and less for its next one.
-    void start(const Redirects& redirects = {}) {
-        terminal = start_pipeline_on_terminal(TOWERTIME_PATH, {"/usr/bin/less"}, mode, redirects);
+    void start(const Job& job = {}) {
+        terminal = start_pipeline_on_terminal(TOWERTIME_PATH, {"/usr/bin/less"}, mode, job);
         shown = read_until(terminal, ":");
         wait_until_asleep(terminal, second);
         type(terminal, "G");

@@ -15,7 +15,9 @@
 
 #include "console/console.h"
 #include "console/key_table_test.h"
-#include "tests/terminal.h"
+#include "tests/quick_towertime.h"
+#include "tests/terminal/gtest_failures.h"
+#include "tests/terminal/terminal.h"
 #include "tests/text.h"
 #include "tests/towertime_output.h"
 
@@ -163,14 +165,19 @@ protected:
 
     // The quick towertime reads its clock from a file of fixed readings, or
     // through the gate once hold_at_each_reading has opened it.
-    void start(const Redirects& redirects = {}) {
+    Command command() {
         const char* clock = nullptr;
         if (program.quick) {
             if (gate.fd < 0 && readings.empty()) readings = temporary_file(quick_clock_readings);
             clock = gate.fd >= 0 ? gate.path.c_str() : readings.c_str();
         }
-        terminal = start_on_terminal({program.path, clock}, mode, redirects);
+        return {program.path, clock};
     }
+
+    void start(const Redirects& redirects = {}) { terminal = start_on_terminal(command(), mode, redirects); }
+
+    // As a shell with job control runs it.
+    void start_job(const Job& job) { terminal = start_job_on_terminal(command(), mode, job); }
 
     void hold_at_each_reading() { gate = open_clock_gate(); }
 
@@ -328,7 +335,7 @@ TEST_F(Towertime, InterruptedWhileWaitingEndsWithTheModeRestored) {
 // Stopped (Ctrl+Z from a shell, or kill -TSTP), towertime gives the user
 // back the terminal's mode; continued in front, it waits on for its key.
 TEST_F(Towertime, StoppedWhileWaitingRestoresTheModeAndWaitsOnWhenContinued) {
-    start({.job_control = true});
+    start_job({.job_control = true});
     std::string output = read_whole_report(terminal);
     wait_for_raw_mode(terminal);
     kill(terminal.program, SIGTSTP);
@@ -343,7 +350,7 @@ TEST_F(Towertime, SuspendedAndSentToTheBackgroundLeavesTheShellItsMode) {
     // the screen, unless told not to: every byte is to arrive here.
     mode.c_lflag |= NOFLSH;
     hold_at_each_reading();
-    start({.job_control = true, .shell_mode = &line_editor});
+    start_job({.job_control = true, .shell_mode = &line_editor});
     std::string output = solve_to_the_end_line();
     type(terminal, "\x1a");
     ASSERT_TRUE(has_stopped(terminal));
@@ -357,7 +364,7 @@ TEST_F(Towertime, SuspendedAndSentToTheBackgroundLeavesTheShellItsMode) {
 // Started with `&` while another program in front sets its own mode: that
 // mode stays through the solve and the report, and the job stops at the wait.
 TEST_F(Towertime, StartedInTheBackgroundLeavesTheModeOfTheProgramInFront) {
-    start({.job_control = true, .in_background = true});
+    start_job({.job_control = true, .in_background = true});
     tcsetattr(terminal.slave, TCSANOW, &line_editor);
     std::string output = read_whole_report(terminal);
     EXPECT_TRUE(terminal_mode_is(terminal, line_editor));
@@ -369,7 +376,7 @@ TEST_F(Towertime, StartedInTheBackgroundLeavesTheModeOfTheProgramInFront) {
 // ends the wait.
 TEST_F(Towertime, BroughtToTheForegroundDuringTheSolveHoldsKeysFromThen) {
     hold_at_each_reading();
-    start({.job_control = true, .in_background = true});
+    start_job({.job_control = true, .in_background = true});
     bring_to_foreground(terminal);
     std::string output = solve_to_the_end_line();
     termios held{};

@@ -7,7 +7,8 @@
 #include <chrono>
 #include <string>
 
-#include "tests/terminal.h"
+#include "tests/terminal/gtest_failures.h"
+#include "tests/terminal/terminal.h"
 #include "tests/towerview_frames.h"
 
 namespace {

@@ -11,7 +11,8 @@
 
 #include "console/console.h"
 #include "console/key_table_test.h"
-#include "tests/terminal.h"
+#include "tests/terminal/gtest_failures.h"
+#include "tests/terminal/terminal.h"
 #include "tests/text.h"
 #include "tests/towertime_output.h"
 #include "tests/towerview_frames.h"

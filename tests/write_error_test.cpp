@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "tests/terminal.h"
+#include "tests/terminal/gtest_failures.h"
+#include "tests/terminal/terminal.h"
 
 namespace {
 
