@@ -12,7 +12,7 @@
 #   SHA256SUMS                             over all of them
 #   SHA256SUMS.asc                         its signature, with SIGNING_KEY (a gpg key of KEYS) set
 # Each is built by its preset dist-* of CMakePresets.json, in the folder the
-# preset names.
+# preset names. `dist.sh --source-only` makes the source tarball alone.
 # Needs what `make test-cross` and `make windows` need, and dpkg-shlibdeps,
 # rpmbuild and, to sign, gpg.
 #
@@ -228,6 +228,7 @@ windows_zip() {
 }
 
 source_tarball
+if [ "${1:-}" = --source-only ]; then exit 0; fi
 for cpu in $(sed -n 's/^dist-static-//p' <<<"$dist_presets"); do binary_tarball "$cpu"; done
 debian_package
 rpm_packages

@@ -16,7 +16,7 @@
 #     (the same files, to the byte); rpmlint (as Fedora sets it up) finds
 #     nothing that applies;
 #   - a clone elsewhere, under umask 002 and another time zone, makes the
-#     same release; a tree with uncommitted changes is refused;
+#     same source tarball; a tree with uncommitted changes is refused;
 #   - the source tarball, unpacked with new file times and no git, at
 #     another path, under umask 002 and another time zone, builds, passes
 #     its tests, and makes the same release again, itself included;
@@ -273,15 +273,25 @@ else
     echo "not root: the .deb is not installed"
 fi
 
-# From a clone: a clone of another user, at another path, releases the same
-# files, byte for byte; a tree with uncommitted changes is refused, before
-# anything is built.
+# From a clone: a clone of another user, at another path, makes the same
+# source tarball, byte for byte, as a clone makes it (git archive, and the
+# commit's time); a tree with uncommitted changes is refused, before
+# anything is built. The rest of the release is built from the same files
+# wherever they come from, at any path, under any umask and time zone, as
+# the unpacked source tarball below proves: built again here, it would
+# prove nothing more.
 if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
     clone=$scratch/a/clone/elsewhere
-    if (umask 002 && git clone -q . "$clone"); then
-        makes_the_same_release "a clone elsewhere" "$clone"
+    source_name=towers-$version.tar.gz
+    if (umask 002 && git clone -q . "$clone") &&
+        as_another_user "$clone" packaging/dist.sh --source-only >"$clone.dist.log" 2>&1; then
+        made=$(cd "$clone/dist" && sha256sum "$source_name")
+        grep -qxF "$made" "$dist/SHA256SUMS" &&
+            pass "a clone elsewhere makes the same source tarball, byte for byte, under umask 002 and another time zone" ||
+            fail "a clone elsewhere makes another source tarball: $made"
     else
-        fail "git clone failed"
+        tail -n 30 "$clone.dist.log"
+        fail "a clone elsewhere does not make its source tarball"
     fi
     rm -rf "$clone"
 
