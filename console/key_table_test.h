@@ -1,7 +1,8 @@
 // The keys the tests press, each with the one code it gives on every system:
 // what a terminal sends for it, which the decoder, the pty tests and the
-// Wine tests type, and the key events a Windows console records for it.
-// Adding a key is one line here.
+// Wine tests type, the key events a Windows console records for it, and
+// what a browser's keydown event reports of it. Adding a key is one line
+// here.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/key_events_web.h"
 
 // Windows' values, so that this table needs no <windows.h>.
 namespace windows {
@@ -32,11 +34,25 @@ struct WindowsKey {
     std::u16string typed;
 };
 
+// The modifiers of key_events_web.h, named as Windows' are here.
+namespace browser {
+inline constexpr std::uint32_t shift = browser_shift, ctrl = browser_ctrl, alt = browser_alt, meta = browser_meta,
+                               alt_graph = browser_alt_graph;
+}  // namespace browser
+
+// A browser's keydown event for a key: KeyboardEvent.key, in UTF-8, and
+// the modifiers held.
+struct BrowserKey {
+    const char* key = "";  // empty: a key that only a terminal sends
+    std::uint32_t modifiers = 0;
+};
+
 struct SharedKey {
     const char* name;
     int code;
     std::string terminal_bytes;
     WindowsKey windows;
+    BrowserKey browser;
     // Wine on a terminal turns the bytes into the same key. Wine 8 does not
     // know Alt with a cursor key, the VT and Linux console forms of Home and
     // F1 to F5, F13 and up; and it keeps Ctrl+\ as the quit signal.
@@ -44,44 +60,71 @@ struct SharedKey {
 };
 
 inline const std::vector<SharedKey> shared_keys = {
-    {"Letter", 'x', "x", {'X', 0, u"x"}, true},
-    {"Enter", 13, "\r", {windows::vk_return, 0, u"\r"}, true},
-    {"CtrlC", 3, "\x03", {'C', windows::left_ctrl, u"\x03"}, true},
-    {"CtrlH", 8, "\x08", {'H', windows::left_ctrl, u"\x08"}, true},
-    {"CtrlS", 0x13, "\x13", {'S', windows::left_ctrl, u"\x13"}, true},
-    {"CtrlBackslash", 0x1c, "\x1c", {windows::vk_oem_5, windows::left_ctrl, u"\x1c"}, false},
-    {"Backspace", 127, "\x7f", {windows::vk_back, 0, u"\x08"}, true},
-    {"Tab", 9, "\t", {windows::vk_tab, 0, u"\t"}, true},
-    {"ShiftTab", key_back_tab, "\x1b[Z", {windows::vk_tab, windows::shift, u"\t"}, true},
-    {"CtrlSpace", 0, std::string(1, '\0'), {windows::vk_space, windows::left_ctrl, u""}, true},
-    // Ctrl+@, which Wine records as Ctrl+Shift+2 with no character.
-    {"CtrlAt", 0, std::string(1, '\0'), {'2', windows::shift | windows::left_ctrl, u""}, true},
-    {"Escape", 27, "\x1b", {windows::vk_escape, 0, u"\x1b"}, true},
-    {"Up", key_up, "\x1b[A", {windows::vk_up, windows::enhanced, u""}, true},
-    {"Down", key_down, "\x1b[B", {windows::vk_down, windows::enhanced, u""}, true},
-    {"Left", key_left, "\x1b[D", {windows::vk_left, windows::enhanced, u""}, true},
-    {"CtrlRight", key_right, "\x1b[1;5C", {windows::vk_right, windows::enhanced | windows::left_ctrl, u""}, true},
-    {"AltUp", key_up, "\x1b\x1b[A", {windows::vk_up, windows::enhanced | windows::left_alt, u""}, false},
-    {"Home", key_home, "\x1b[H", {windows::vk_home, windows::enhanced, u""}, true},
-    {"HomeVt", key_home, "\x1b[1~", {windows::vk_home, windows::enhanced, u""}, false},
-    {"EndSs3", key_end, "\x1bOF", {windows::vk_end, windows::enhanced, u""}, true},
-    {"Insert", key_insert, "\x1b[2~", {windows::vk_insert, windows::enhanced, u""}, true},
-    {"Delete", key_delete, "\x1b[3~", {windows::vk_delete, windows::enhanced, u""}, true},
-    {"PageUp", key_page_up, "\x1b[5~", {windows::vk_page_up, windows::enhanced, u""}, true},
-    {"PageDown", key_page_down, "\x1b[6~", {windows::vk_page_down, windows::enhanced, u""}, true},
-    {"F1", key_f1, "\x1bOP", {windows::vk_f1, 0, u""}, true},
-    {"ShiftF2Ss3", key_f1 + 1, "\x1bO2Q", {windows::vk_f2, windows::shift, u""}, false},
-    {"LinuxConsoleF2", key_f1 + 1, "\x1b[[B", {windows::vk_f2, 0, u""}, false},
-    {"F5", key_f1 + 4, "\x1b[15~", {windows::vk_f5, 0, u""}, true},
-    {"ShiftF12", key_f1 + 11, "\x1b[24;2~", {windows::vk_f12, windows::shift, u""}, true},
-    {"F20", key_f20, "\x1b[34~", {windows::vk_f20, 0, u""}, false},
-    {"AltX", 'x', "\x1bx", {'X', windows::left_alt, u"x"}, true},
-    {"Umlaut", 0xe4, "\xc3\xa4", {windows::vk_oem_7, 0, u"\u00e4"}, true},
-    {"AltUmlaut", 0xe4, "\x1b\xc3\xa4", {windows::vk_oem_7, windows::left_alt, u"\u00e4"}, true},
+    {"Letter", 'x', "x", {'X', 0, u"x"}, {"x"}, true},
+    {"Enter", 13, "\r", {windows::vk_return, 0, u"\r"}, {"Enter"}, true},
+    {"CtrlC", 3, "\x03", {'C', windows::left_ctrl, u"\x03"}, {"c", browser::ctrl}, true},
+    {"CtrlH", 8, "\x08", {'H', windows::left_ctrl, u"\x08"}, {"h", browser::ctrl}, true},
+    {"CtrlS", 0x13, "\x13", {'S', windows::left_ctrl, u"\x13"}, {"s", browser::ctrl}, true},
+    {"CtrlBackslash", 0x1c, "\x1c", {windows::vk_oem_5, windows::left_ctrl, u"\x1c"}, {"\\", browser::ctrl}, false},
+    {"Backspace", 127, "\x7f", {windows::vk_back, 0, u"\x08"}, {"Backspace"}, true},
+    {"Tab", 9, "\t", {windows::vk_tab, 0, u"\t"}, {"Tab"}, true},
+    {"ShiftTab", key_back_tab, "\x1b[Z", {windows::vk_tab, windows::shift, u"\t"}, {"Tab", browser::shift}, true},
+    {"CtrlSpace", 0, std::string(1, '\0'), {windows::vk_space, windows::left_ctrl, u""}, {" ", browser::ctrl}, true},
+    // Ctrl+@, which Wine records as Ctrl+Shift+2 with no character, and a
+    // browser with US keys as Ctrl+Shift+@.
+    {"CtrlAt",
+     0,
+     std::string(1, '\0'),
+     {'2', windows::shift | windows::left_ctrl, u""},
+     {"@", browser::ctrl | browser::shift},
+     true},
+    {"Escape", 27, "\x1b", {windows::vk_escape, 0, u"\x1b"}, {"Escape"}, true},
+    {"Up", key_up, "\x1b[A", {windows::vk_up, windows::enhanced, u""}, {"ArrowUp"}, true},
+    {"Down", key_down, "\x1b[B", {windows::vk_down, windows::enhanced, u""}, {"ArrowDown"}, true},
+    {"Left", key_left, "\x1b[D", {windows::vk_left, windows::enhanced, u""}, {"ArrowLeft"}, true},
+    {"CtrlRight",
+     key_right,
+     "\x1b[1;5C",
+     {windows::vk_right, windows::enhanced | windows::left_ctrl, u""},
+     {"ArrowRight", browser::ctrl},
+     true},
+    {"AltUp",
+     key_up,
+     "\x1b\x1b[A",
+     {windows::vk_up, windows::enhanced | windows::left_alt, u""},
+     {"ArrowUp", browser::alt},
+     false},
+    {"Home", key_home, "\x1b[H", {windows::vk_home, windows::enhanced, u""}, {"Home"}, true},
+    {"HomeVt", key_home, "\x1b[1~", {windows::vk_home, windows::enhanced, u""}, {"Home"}, false},
+    {"EndSs3", key_end, "\x1bOF", {windows::vk_end, windows::enhanced, u""}, {"End"}, true},
+    {"Insert", key_insert, "\x1b[2~", {windows::vk_insert, windows::enhanced, u""}, {"Insert"}, true},
+    {"Delete", key_delete, "\x1b[3~", {windows::vk_delete, windows::enhanced, u""}, {"Delete"}, true},
+    {"PageUp", key_page_up, "\x1b[5~", {windows::vk_page_up, windows::enhanced, u""}, {"PageUp"}, true},
+    {"PageDown", key_page_down, "\x1b[6~", {windows::vk_page_down, windows::enhanced, u""}, {"PageDown"}, true},
+    {"F1", key_f1, "\x1bOP", {windows::vk_f1, 0, u""}, {"F1"}, true},
+    {"ShiftF2Ss3", key_f1 + 1, "\x1bO2Q", {windows::vk_f2, windows::shift, u""}, {"F2", browser::shift}, false},
+    {"LinuxConsoleF2", key_f1 + 1, "\x1b[[B", {windows::vk_f2, 0, u""}, {"F2"}, false},
+    {"F5", key_f1 + 4, "\x1b[15~", {windows::vk_f5, 0, u""}, {"F5"}, true},
+    {"ShiftF12", key_f1 + 11, "\x1b[24;2~", {windows::vk_f12, windows::shift, u""}, {"F12", browser::shift}, true},
+    {"F20", key_f20, "\x1b[34~", {windows::vk_f20, 0, u""}, {"F20"}, false},
+    {"AltX", 'x', "\x1bx", {'X', windows::left_alt, u"x"}, {"x", browser::alt}, true},
+    {"Umlaut", 0xe4, "\xc3\xa4", {windows::vk_oem_7, 0, u"\u00e4"}, {"\u00e4"}, true},
+    {"AltUmlaut",
+     0xe4,
+     "\x1b\xc3\xa4",
+     {windows::vk_oem_7, windows::left_alt, u"\u00e4"},
+     {"\u00e4", browser::alt},
+     true},
     // A terminal that sends Latin-1: a lead byte with nothing after it.
-    {"Latin1Umlaut", 0xe4, "\xe4", {}, false},
-    {"Euro", key_wide_char, "\xe2\x82\xac", {'E', windows::right_alt | windows::left_ctrl, u"\u20ac"}, true},
-    {"Emoji", key_wide_char, "\xf0\x9f\x98\x80", {windows::vk_packet, 0, u"\U0001F600"}, true},
+    {"Latin1Umlaut", 0xe4, "\xe4", {}, {}, false},
+    // AltGr+E on a German keyboard, which Windows, and browsers there, report as Ctrl+Alt too.
+    {"Euro",
+     key_wide_char,
+     "\xe2\x82\xac",
+     {'E', windows::right_alt | windows::left_ctrl, u"\u20ac"},
+     {"\u20ac", browser::ctrl | browser::alt | browser::alt_graph},
+     true},
+    {"Emoji", key_wide_char, "\xf0\x9f\x98\x80", {windows::vk_packet, 0, u"\U0001F600"}, {"\U0001F600"}, true},
 };
 
 template <typename Keep>
@@ -94,6 +137,11 @@ std::vector<SharedKey> shared_keys_where(Keep keep) {
 // The keys that a Windows console records as events.
 inline std::vector<SharedKey> keys_with_windows_events() {
     return shared_keys_where([](const SharedKey& key) { return key.windows.virtual_key != 0; });
+}
+
+// The keys that a browser reports as keydown events.
+inline std::vector<SharedKey> keys_with_browser_events() {
+    return shared_keys_where([](const SharedKey& key) { return key.browser.key[0] != '\0'; });
 }
 
 // The keys that Wine on a terminal turns the bytes of into the same key.
