@@ -35,7 +35,7 @@ compile = $(call configure,$(1)) && cmake --build $(call build_dir,$(1)) $(2) >&
 run_tests = ctest --test-dir $(call build_dir,$(1)) --output-on-failure --no-tests=error -j $(JOBS) $(or $(2),-LE wine)
 
 .PHONY: all build run view test bench install uninstall sanitize test-libcxx cross test-cross test-cross-all windows \
-	test-windows dist-windows lint fuzz coverage dist sign test-dist clean
+	test-windows dist-windows web test-web bench-web lint fuzz coverage dist sign test-dist clean
 
 all: build
 
@@ -125,6 +125,31 @@ test-windows: windows
 dist-windows: windows
 	cd $(call build_dir,windows) && cpack
 	tests/windows_zip_test.sh $(call build_dir,windows)/towers-*-windows-x86_64.zip
+
+# The browser's site in build-web/site: both programs as WebAssembly (WASI,
+# with Asyncify on the wait for a key), their pages, and xterm.js as
+# web/package-lock.json pins it. Any static server serves it as it is:
+# python3 -m http.server -d build-web/site
+web: web/node_modules/.package-lock.json
+	$(call need,clang++)
+	$(call need,wasm-opt)
+	$(call compile,web)
+
+web/node_modules/.package-lock.json: web/package.json web/package-lock.json
+	$(call need,npm)
+	cd web && npm ci --no-audit --no-fund >&2
+
+# The site in headless Chromium and Firefox, served on a free port of this
+# machine (web/test/).
+test-web: web
+	$(call need,chromium)
+	$(call need,firefox-esr)
+	cd web && TOWERS_SITE=$(abspath $(call build_dir,web))/site node --test --test-concurrency=1 test/
+
+# towertime's solve against the specialised solver's in each browser
+# (bench.html), beside the native programs' (make bench's build).
+bench-web: web
+	cd web && TOWERS_SITE=$(abspath $(call build_dir,web))/site node test/bench.mjs
 
 # clang-tidy (.clang-tidy) and cppcheck (tests/cppcheck-suppressions.txt)
 # over every translation unit of the Linux and the Windows build (the presets

@@ -1,0 +1,199 @@
+// A program's page: runs the program in a worker (worker.js), shows what it
+// prints in an xterm.js terminal and, as plain text, in #output, passes key
+// presses on to it, and says in #state what it is doing.
+//
+// The body's data-program names the program (its .wasm beside the page);
+// data-kind is 'wait' for a program that ends with a wait for a key
+// (towertime), 'animation' for one that runs until it is stopped
+// (towerview).
+'use strict';
+
+(function () {
+  const body = document.body;
+  const name = body.dataset.program;
+  const animation = body.dataset.kind === 'animation';
+  const stateText = document.getElementById('state');
+  const notice = document.getElementById('notice');
+  const hint = document.getElementById('hint');
+  const stopButton = document.getElementById('stop');
+  const againButton = document.getElementById('again');
+  const outputText = document.getElementById('output');
+  const terminalBox = document.getElementById('terminal');
+  // towerview's text is kept to its last lines; towertime's is kept whole.
+  const keptLines = animation ? 1000 : Infinity;
+  // How a Ctrl+C ends a program in a shell: 128 + SIGINT.
+  const interruptedStatus = 130;
+
+  function say(state) {
+    stateText.textContent = state;
+  }
+
+  function tell(text) {
+    notice.textContent = text;
+    notice.hidden = !text;
+  }
+
+  const missing = [];
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.compile !== 'function') missing.push('WebAssembly');
+  if (typeof Worker !== 'function') missing.push('Web Workers');
+  if (missing.length > 0) {
+    tell(`${name} runs here as WebAssembly in a Web Worker, and this browser has no ${missing.join(' and no ')}: ` +
+      'it runs in current versions of Firefox, Chrome, Edge and Safari.');
+    say('not started');
+    return;
+  }
+  if (typeof Terminal !== 'function') {
+    tell('The terminal (xterm/xterm.js) could not be loaded, so the program cannot be shown.');
+    say('not started');
+    return;
+  }
+
+  const terminal = new Terminal({
+    cols: 80,
+    rows: animation ? 21 : 30,
+    convertEol: true, // the program's LF shown as CR LF; #output keeps its LF
+    disableStdin: true,
+    cursorBlink: false,
+    scrollback: 5000,
+    fontFamily: 'monospace',
+  });
+  terminal.open(terminalBox);
+  // Keys are the page's to pass on, not the terminal's to interpret.
+  terminal.attachCustomKeyEventHandler(() => false);
+
+  let text = '';
+  let textShown = true;
+  const decoder = new TextDecoder();
+
+  function showText() {
+    textShown = true;
+    outputText.textContent = text;
+  }
+
+  function keepLastLines() {
+    if (keptLines === Infinity) return;
+    const lines = text.split('\n');
+    const ended = lines[lines.length - 1] === '';
+    if (ended) lines.pop();
+    if (lines.length <= keptLines) return;
+    text = lines.slice(-keptLines).join('\n') + (ended ? '\n' : '');
+  }
+
+  function printed(fd, bytes) {
+    terminal.write(bytes);
+    if (fd !== 1) return;
+    text += decoder.decode(bytes, { stream: true });
+    keepLastLines();
+    // One update of #output for what comes together.
+    if (textShown) {
+      textShown = false;
+      setTimeout(showText, 0);
+    }
+  }
+
+  // 'loading', 'running', 'waiting', 'ended'
+  let phase = 'loading';
+  let worker = null;
+
+  function ended(status) {
+    phase = 'ended';
+    say(`ended, exit status ${status}`);
+    hint.textContent = `${name} has ended.`;
+    stopButton.hidden = true;
+    againButton.hidden = false;
+  }
+
+  function start() {
+    terminal.reset();
+    text = '';
+    decoder.decode();
+    showText();
+    tell('');
+    againButton.hidden = true;
+    stopButton.hidden = !animation;
+    hint.textContent = '';
+    phase = 'loading';
+    say('loading');
+    if (worker === null) {
+      worker = new Worker('worker.js');
+      worker.onmessage = heard;
+      worker.onerror = (event) => {
+        event.preventDefault();
+        phase = 'ended';
+        tell(`The program's runner (worker.js) could not be started: ${event.message || 'it did not load'}.`);
+        say('not started');
+      };
+    }
+    const gate = new URLSearchParams(location.search).get('gate');
+    worker.postMessage({ type: 'run', url: `${name}.wasm`, gate });
+  }
+
+  function heard(event) {
+    const message = event.data;
+    if (message.type === 'output') {
+      printed(message.fd, message.bytes);
+    } else if (message.type === 'running') {
+      phase = 'running';
+      say('running');
+    } else if (message.type === 'waiting') {
+      phase = 'waiting';
+      say('waiting for a key');
+      hint.textContent = `${name} waits for a key: press one, or tap the terminal.`;
+    } else if (message.type === 'exit') {
+      ended(message.status);
+    } else if (message.type === 'failed') {
+      phase = 'ended';
+      tell(`${name} could not run: ${message.message}.`);
+      say('not started');
+      againButton.hidden = false;
+      stopButton.hidden = true;
+    }
+  }
+
+  // Stopped as Ctrl+C stops it in a terminal: the worker ends at once, in
+  // the middle of its busy wait.
+  function stop() {
+    if (worker === null) return;
+    worker.terminate();
+    worker = null;
+    ended(interruptedStatus);
+    hint.textContent = `${name} was stopped, as Ctrl+C stops it in a terminal.`;
+  }
+
+  // The modifier bits of console/key_events_web.h.
+  function modifiersOf(event) {
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0) |
+      (event.getModifierState && event.getModifierState('AltGraph') ? 16 : 0);
+  }
+
+  function sendKey(key, modifiers) {
+    worker.postMessage({ type: 'key', key, modifiers });
+  }
+
+  // Until the program ends, every key press is its own: none moves the
+  // focus, reloads the page or opens a dialog. Keys typed before towertime's
+  // wait (while it loads or solves) wait in the worker's queue for it.
+  document.addEventListener('keydown', (event) => {
+    if (phase === 'ended') return;
+    if (animation) {
+      const ctrlC = event.key.toLowerCase() === 'c' && event.ctrlKey && !event.getModifierState('AltGraph');
+      if (!ctrlC) return;
+      event.preventDefault();
+      stop();
+      return;
+    }
+    event.preventDefault();
+    sendKey(event.key, modifiersOf(event));
+  }, true);
+
+  // A touch screen has no keys to spare: a tap on the terminal is the key
+  // that ends the wait, as a key the browser cannot name.
+  terminalBox.addEventListener('pointerup', (event) => {
+    if (animation || event.pointerType !== 'touch' || phase !== 'waiting') return;
+    sendKey('Unidentified', 0);
+  });
+
+  stopButton.addEventListener('click', stop);
+  againButton.addEventListener('click', start);
+  start();
+})();

@@ -1,0 +1,13 @@
+// The browser tests' probe: prints one line, as towertime does before its
+// wait, then waits for one key like towertime and prints the code it read.
+#include <cstdio>
+
+#include "console/console.h"
+
+int main() {
+    hold_keys();
+    print(stdout, "Taste?\n");
+    const int key = wait_key();
+    print(stdout, "%d\n", key);
+    return 0;
+}
