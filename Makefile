@@ -144,7 +144,8 @@ web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 test-web: web
 	$(call need,chromium)
 	$(call need,firefox-esr)
-	cd web && TOWERS_SITE=$(abspath $(call build_dir,web))/site node --test --test-concurrency=1 test/
+	cd web && TOWERS_SITE=$(abspath $(call build_dir,web))/site node --test --test-concurrency=1 \
+		test/expected.test.mjs test/site.test.mjs
 
 # towertime's solve against the specialised solver's in each browser
 # (bench.html), beside the native programs' (make bench's build).

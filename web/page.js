@@ -6,6 +6,11 @@
 // data-kind is 'wait' for a program that ends with a wait for a key
 // (towertime), 'animation' for one that runs until it is stopped
 // (towerview).
+//
+// For the tests, the query can ask for: gate=URL, the program held at its
+// first output until that URL answers (worker.js); trace, each write of the
+// program kept in window.towersTrace with its time; lines=N, N lines kept
+// in #output of an animation instead of 1000.
 'use strict';
 
 (function () {
@@ -19,8 +24,11 @@
   const againButton = document.getElementById('again');
   const outputText = document.getElementById('output');
   const terminalBox = document.getElementById('terminal');
+  const query = new URLSearchParams(location.search);
   // towerview's text is kept to its last lines; towertime's is kept whole.
-  const keptLines = animation ? 1000 : Infinity;
+  const keptLines = animation ? Number(query.get('lines')) || 1000 : Infinity;
+  const trace = query.has('trace') ? [] : null;
+  window.towersTrace = trace;
   // How a Ctrl+C ends a program in a shell: 128 + SIGINT.
   const interruptedStatus = 130;
 
@@ -79,10 +87,12 @@
     text = lines.slice(-keptLines).join('\n') + (ended ? '\n' : '');
   }
 
-  function printed(fd, bytes) {
+  function printed(fd, bytes, at) {
     terminal.write(bytes);
     if (fd !== 1) return;
-    text += decoder.decode(bytes, { stream: true });
+    const written = decoder.decode(bytes, { stream: true });
+    if (trace) trace.push({ at, text: written });
+    text += written;
     keepLastLines();
     // One update of #output for what comes together.
     if (textShown) {
@@ -124,14 +134,14 @@
         say('not started');
       };
     }
-    const gate = new URLSearchParams(location.search).get('gate');
-    worker.postMessage({ type: 'run', url: `${name}.wasm`, gate });
+    if (trace) trace.length = 0;
+    worker.postMessage({ type: 'run', url: `${name}.wasm`, gate: query.get('gate') });
   }
 
   function heard(event) {
     const message = event.data;
     if (message.type === 'output') {
-      printed(message.fd, message.bytes);
+      printed(message.fd, message.bytes, message.at);
     } else if (message.type === 'running') {
       phase = 'running';
       say('running');

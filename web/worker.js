@@ -12,7 +12,8 @@
 //                              the speed comparison of bench.html
 // To the page:
 //   {type: 'running'}            the program has started
-//   {type: 'output', fd, bytes}  what the program wrote to stdout (1) or stderr (2)
+//   {type: 'output', fd, bytes, at}
+//                                what the program wrote to stdout (1) or stderr (2), and when
 //   {type: 'waiting'}            the program waits for a key
 //   {type: 'exit', status}       the program has ended
 //   {type: 'failed', message}    it could not be loaded, or stopped with an error
@@ -202,8 +203,10 @@ function post(message, transfer) {
   self.postMessage(message, transfer || []);
 }
 
+// Each write goes with the time it was made by the program's own clock, for
+// the page's trace.
 function writeToPage(fd, bytes) {
-  post({ type: 'output', fd, bytes }, [bytes.buffer]);
+  post({ type: 'output', fd, bytes, at: Date.now() }, [bytes.buffer]);
 }
 
 // For the tests: holds the program at its first output (inside towertime's

@@ -1,0 +1,68 @@
+// A plain static server of the site on a free port of this machine: no
+// headers beyond the content type (so no cross-origin isolation, as with
+// any simple server), GET and HEAD only. For the tests it can also leave a
+// file out, and hold a request to /gate/NAME until the test opens it.
+import http from 'node:http';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.wasm': 'application/wasm',
+};
+
+export async function serve(site) {
+  const hidden = new Set();
+  const gates = new Map(); // name -> {requested: Promise, arrived, open}
+  const gate = (name) => {
+    if (!gates.has(name)) {
+      let arrived;
+      let open;
+      const requested = new Promise((resolve) => { arrived = resolve; });
+      const opened = new Promise((resolve) => { open = resolve; });
+      gates.set(name, { requested, arrived, opened, open });
+    }
+    return gates.get(name);
+  };
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://localhost');
+    const pathname = decodeURIComponent(url.pathname);
+    if (pathname.startsWith('/gate/')) {
+      const held = gate(pathname.slice('/gate/'.length));
+      held.arrived();
+      held.opened.then(() => response.writeHead(200, { 'Content-Type': 'text/plain' }).end('open'));
+      return;
+    }
+    if (request.method !== 'GET' && request.method !== 'HEAD') {
+      response.writeHead(405).end();
+      return;
+    }
+    const file = path.join(site, pathname === '/' ? 'index.html' : pathname);
+    if (!file.startsWith(site + path.sep) || hidden.has(pathname) || !fs.existsSync(file) ||
+        !fs.statSync(file).isFile()) {
+      response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    if (request.method === 'HEAD') response.end();
+    else fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    // Answers 404 for the path (such as /towertime.wasm) until shown again.
+    hide(pathname) { hidden.add(pathname); },
+    show(pathname) { hidden.delete(pathname); },
+    // Resolves when a request to /gate/NAME has come, and holds it.
+    gateRequested(name) { return gate(name).requested; },
+    openGate(name) { gate(name).open(); },
+    close() {
+      for (const held of gates.values()) held.open();
+      server.closeAllConnections();
+      return new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
