@@ -68,7 +68,10 @@ after(async () => {
   await server.close();
 });
 
-for (const browser of browsers) {
+// TOWERS_BROWSERS=firefox (or chromium) runs one of them alone.
+const chosen = (process.env.TOWERS_BROWSERS || 'chromium,firefox').split(',');
+
+for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
   describe(browser.name, () => {
     let launched;
     let started;
@@ -100,13 +103,23 @@ for (const browser of browsers) {
 
     test('towertime prints its 68 progress lines, Ende!, the result line and the report of its seconds, ' +
       'then waits for a key, which ends it with exit status 0', patience, async () => {
-      const watched = await visit('/towertime.html');
+      const opened = Date.now();
+      const watched = await visit('/towertime.html?trace');
       const { page } = watched;
       await stateReads(page, 'waiting for a key');
+      const waited = Date.now() - opened;
       const output = await textOf(page, '#output');
       const milliseconds = millisecondsShown(resultLineOf(output));
       assert.notEqual(milliseconds, null, `the result line: ${resultLineOf(output)}`);
       assert.equal(output, towertimeOutput(milliseconds));
+      // The span measured lies between the times of its first progress line
+      // and its end line, as the worker took them by the same system clock,
+      // and the time the test waited: bounds that no busy machine breaks.
+      const trace = await page.evaluate(() => window.towersTrace);
+      const writtenAt = (text) => trace.find((write) => write.text === text).at;
+      const solving = writtenAt('Ende!\n') - writtenAt('steps: 0\n');
+      assert.ok(milliseconds >= solving && milliseconds <= waited,
+        `${milliseconds} ms measured, ${solving} ms between its first and its end line, ${waited} ms waited`);
       const rows = await terminalRows(page);
       assert.ok(rows.length >= 24, `${rows.length} rows`);
       assert.deepEqual(rows, lastRows(output, rows.length));
