@@ -1,8 +1,9 @@
-// The speed page: towertime's timed solve against the specialised solver's
-// (bench/solvers.cpp), both compiled to WebAssembly and run in one worker,
-// alternately. Each pair's ratio is the mean of the two towertime runs
-// around a peer run over the peer's time; the page reports their median and
-// spread, as bench/compare.sh does natively. ?pairs=N sets the pairs.
+// The speed page: towertime's timed solve against its peers, all compiled
+// to WebAssembly and run in one worker, alternately, as bench/compare.sh
+// runs them natively: each peer run stands between two towertime runs, and
+// that pair's ratio is their mean time over the peer's. Reported for each
+// peer: the median of the ratios and their spread. ?pairs=N sets the pairs
+// (21 by default), ?start starts at once.
 'use strict';
 
 (function () {
@@ -12,8 +13,17 @@
   const pairRows = document.getElementById('pairs');
   const result = document.getElementById('result');
   const startButton = document.getElementById('start');
-  const asked = Number(new URLSearchParams(location.search).get('pairs'));
+  const query = new URLSearchParams(location.search);
+  const asked = Number(query.get('pairs'));
   const pairs = Number.isInteger(asked) && asked > 0 ? asked : 21;
+  const peers = [
+    // bench/solvers.cpp's search specialised on the start peg: the goal is
+    // towertime at most 1.15 times it.
+    { name: 'specialised', url: 'towertime_specialised.wasm' },
+    // towertime itself without Asyncify (its wait ends at once): what the
+    // wait's transformation costs the solve, which should be nothing.
+    { name: 'no Asyncify', url: 'towertime_no_asyncify.wasm' },
+  ];
 
   if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
     notice.textContent = 'The comparison runs the programs as WebAssembly in a Web Worker, which this browser lacks.';
@@ -40,37 +50,48 @@
     return tr;
   }
 
+  function summary(name, ratios, seconds) {
+    const sorted = ratios.slice().sort((a, b) => a - b);
+    const median = at(seconds.slice().sort((a, b) => a - b), 0.5);
+    const line = document.createElement('li');
+    line.textContent = `towertime over ${name}: median ${at(sorted, 0.5).toFixed(3)}, ` +
+      `middle half ${at(sorted, 0.25).toFixed(3)} to ${at(sorted, 0.75).toFixed(3)}, ` +
+      `all ${sorted[0].toFixed(3)} to ${sorted[sorted.length - 1].toFixed(3)}, over ${sorted.length} pairs ` +
+      `(${name}: median ${median.toFixed(3)} s)`;
+    return line;
+  }
+
   function run() {
     startButton.disabled = true;
     firstRuns.textContent = '';
     pairRows.textContent = '';
     result.textContent = '';
     stateText.textContent = 'running';
-    const ratios = [];
+    const ratios = new Map(peers.map((peer) => [peer.name, []]));
+    const seconds = new Map(peers.map((peer) => [peer.name, []]));
     const towertimeSeconds = [];
-    const peerSeconds = [];
     const worker = new Worker('worker.js');
     worker.onmessage = (event) => {
       const message = event.data;
       if (message.type === 'bench-run' && message.kind === 'first') {
-        const program = message.program === 'peer' ? 'specialised' : 'towertime';
-        firstRuns.appendChild(row([program, message.seconds.toFixed(3)]));
+        firstRuns.appendChild(row([message.program, message.seconds.toFixed(3)]));
       } else if (message.type === 'bench-run') {
         const [before, after] = message.towertime;
         const ratio = (before + after) / 2 / message.peer;
-        ratios.push(ratio);
-        towertimeSeconds.push(before, after);
-        peerSeconds.push(message.peer);
-        pairRows.appendChild(row([message.pair, before.toFixed(3), message.peer.toFixed(3), after.toFixed(3),
-          ratio.toFixed(3)]));
+        ratios.get(message.program).push(ratio);
+        seconds.get(message.program).push(message.peer);
+        towertimeSeconds.push(after);
+        pairRows.appendChild(row([message.pair, message.program, before.toFixed(3), message.peer.toFixed(3),
+          after.toFixed(3), ratio.toFixed(3)]));
       } else if (message.type === 'bench-done') {
         worker.terminate();
-        const sorted = ratios.slice().sort((a, b) => a - b);
-        const median = (numbers) => at(numbers.slice().sort((a, b) => a - b), 0.5);
-        result.textContent = `towertime over specialised: median ${at(sorted, 0.5).toFixed(3)}, ` +
-          `middle half ${at(sorted, 0.25).toFixed(3)} to ${at(sorted, 0.75).toFixed(3)}, ` +
-          `all ${sorted[0].toFixed(3)} to ${sorted[sorted.length - 1].toFixed(3)}, over ${ratios.length} pairs; ` +
-          `median seconds: towertime ${median(towertimeSeconds).toFixed(3)}, specialised ${median(peerSeconds).toFixed(3)}`;
+        const list = document.createElement('ul');
+        for (const peer of peers) list.appendChild(summary(peer.name, ratios.get(peer.name), seconds.get(peer.name)));
+        const median = at(towertimeSeconds.slice().sort((a, b) => a - b), 0.5);
+        const own = document.createElement('li');
+        own.textContent = `towertime: median ${median.toFixed(3)} s`;
+        list.appendChild(own);
+        result.appendChild(list);
         stateText.textContent = 'done';
         startButton.disabled = false;
       } else if (message.type === 'failed') {
@@ -81,9 +102,9 @@
         startButton.disabled = false;
       }
     };
-    worker.postMessage({ type: 'bench', towertime: 'towertime.wasm', peer: 'towertime_specialised.wasm', pairs });
+    worker.postMessage({ type: 'bench', towertime: 'towertime.wasm', peers, pairs });
   }
 
   startButton.addEventListener('click', run);
-  if (new URLSearchParams(location.search).has('start')) run();
+  if (query.has('start')) run();
 })();

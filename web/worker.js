@@ -8,7 +8,7 @@
 //   {type: 'key', key, modifiers}
 //                              a key press: KeyboardEvent.key and the
 //                              modifier bits of console/key_events_web.h
-//   {type: 'bench', towertime, peer, pairs}
+//   {type: 'bench', towertime, peers: [{name, url}], pairs}
 //                              the speed comparison of bench.html
 // To the page:
 //   {type: 'running'}            the program has started
@@ -286,23 +286,28 @@ function timedRun(module) {
   return Number(match[1]);
 }
 
-// towertime against its peer on the specialised solver, as bench/compare.sh
-// runs them natively: first one run of each as a page's single run has it
-// (the engine may still run a first, quick compilation of its code), then
-// towertime and the peer alternately, towertime first and last, so that
-// each peer run stands between two towertime runs: one pair.
-async function bench(towertimeUrl, peerUrl, pairs) {
+// towertime against its peers, as bench/compare.sh runs them natively:
+// first one run of each as a page's single run has it (the engine may
+// still run a first, quick compilation of its code), then towertime and
+// each peer alternately, towertime first and last, so that every peer run
+// stands between two towertime runs.
+async function bench(towertimeUrl, peers, pairs) {
   try {
     const towertime = await compiled(towertimeUrl);
-    const peer = await compiled(peerUrl);
+    const modules = [];
+    for (const peer of peers) modules.push(await compiled(peer.url));
     post({ type: 'bench-run', kind: 'first', program: 'towertime', seconds: timedRun(towertime) });
-    post({ type: 'bench-run', kind: 'first', program: 'peer', seconds: timedRun(peer) });
+    peers.forEach((peer, i) => {
+      post({ type: 'bench-run', kind: 'first', program: peer.name, seconds: timedRun(modules[i]) });
+    });
     let before = timedRun(towertime);
     for (let pair = 1; pair <= pairs; pair++) {
-      const other = timedRun(peer);
-      const after = timedRun(towertime);
-      post({ type: 'bench-run', kind: 'pair', pair, towertime: [before, after], peer: other });
-      before = after;
+      peers.forEach((peer, i) => {
+        const other = timedRun(modules[i]);
+        const after = timedRun(towertime);
+        post({ type: 'bench-run', kind: 'pair', pair, program: peer.name, towertime: [before, after], peer: other });
+        before = after;
+      });
       // The page's messages get in between pairs.
       await new Promise((resolve) => setTimeout(resolve, 0));
     }
@@ -316,5 +321,5 @@ self.onmessage = (event) => {
   const message = event.data;
   if (message.type === 'run') start(message.url, message.gate);
   else if (message.type === 'key') takeKey(message.key, message.modifiers);
-  else if (message.type === 'bench') bench(message.towertime, message.peer, message.pairs);
+  else if (message.type === 'bench') bench(message.towertime, message.peers, message.pairs);
 };
