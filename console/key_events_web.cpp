@@ -2,7 +2,9 @@
 // a terminal sends on POSIX (see KeyCode).
 #include "console/key_events_web.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "console/console.h"
@@ -56,10 +58,7 @@ constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 // else of more than one character is text that the key types.
 bool is_key_name(std::string_view key) {
     if (key.size() < 2 || !is_ascii_letter(key.front())) return false;
-    for (const char c : key) {
-        if (!is_ascii_letter(c) && !is_ascii_digit(c)) return false;
-    }
-    return true;
+    return std::all_of(key.begin(), key.end(), [](char c) { return is_ascii_letter(c) || is_ascii_digit(c); });
 }
 
 // F1 to F20 have codes; a key named F and another number has none.
@@ -75,10 +74,9 @@ int function_key(std::string_view key) {
 
 int named_key(std::string_view key, std::uint32_t modifiers) {
     if (key == "Tab" && (modifiers & browser_shift) != 0) return key_back_tab;
-    for (const NamedKey& named : named_keys) {
-        if (named.name == key) return named.code;
-    }
-    return function_key(key);
+    const NamedKey* const named = std::find_if(std::begin(named_keys), std::end(named_keys),
+                                               [key](const NamedKey& each) { return each.name == key; });
+    return named != std::end(named_keys) ? named->code : function_key(key);
 }
 
 // The first code point of UTF-8 text, or -1 when it is not UTF-8.

@@ -46,7 +46,9 @@ export async function openPage(browser, origin, { expected = [] } = {}) {
   const page = await browser.instance.newPage();
   const outside = [];
   const errors = [];
-  const inSite = (url) => url === origin || url.startsWith(`${origin}/`);
+  // A data: URL is no request at all (Firefox reports one for a font of
+  // its own on some pages).
+  const inSite = (url) => url === origin || url.startsWith(`${origin}/`) || url.startsWith('data:');
   if (browser.name === 'chromium') await interceptWithFetch(page, inSite, outside);
   else await interceptWithPuppeteer(page, inSite, outside);
   page.on('console', (message) => {
