@@ -152,9 +152,10 @@
     } else if (message.type === 'exit') {
       ended(message.status);
     } else if (message.type === 'failed') {
+      const started = phase !== 'loading';
       phase = 'ended';
-      tell(`${name} could not run: ${message.message}.`);
-      say('not started');
+      tell(started ? `${name} stopped with an error: ${message.message}.` : `${name} could not run: ${message.message}.`);
+      say(started ? 'ended with an error' : 'not started');
       againButton.hidden = false;
       stopButton.hidden = true;
     }
