@@ -55,9 +55,11 @@ test: build
 # ns per move and whole solves (Google Benchmark), then towertime against
 # its peers, built by each compiler here: GCC's release build and, with
 # clang++ installed, Clang's (bench/compare.sh): instructions, and printed
-# seconds in alternating runs.
+# seconds in alternating runs; then, with the browsers here, towertime
+# against the specialised solver in each of them (bench-web).
 bench_programs = towertime towertime_specialised towertime_recursive towertime_transcribed
 has_clang = $(shell command -v clang++ >/dev/null 2>&1 && echo yes)
+has_browsers = $(shell for tool in wasm-opt node chromium firefox-esr; do command -v $$tool >/dev/null 2>&1 || exit; done; echo yes)
 bench:
 	$(call compile,release)
 	$(call require,release,bench)
@@ -66,6 +68,11 @@ ifeq ($(has_clang),yes)
 	$(call compile,clang,--target $(bench_programs))
 endif
 	bench/compare.sh 21 $(call build_dir,release) $(if $(has_clang),$(call build_dir,clang))
+ifeq ($(has_browsers),yes)
+	$(MAKE) bench-web
+else
+	@echo "bench: no figures for the browsers, which need Chromium, Firefox, Node.js and the web build's tools (make test-web says which are missing)" >&2
+endif
 
 # The two programs into $(PREFIX)/bin, their manual pages into $(PREFIX)/share/man/man1.
 install: build
@@ -126,10 +133,11 @@ dist-windows: windows
 	cd $(call build_dir,windows) && cpack
 	tests/windows_zip_test.sh $(call build_dir,windows)/towers-*-windows-x86_64.zip
 
-# The browser's site in build-web/site: both programs as WebAssembly (WASI,
-# with Asyncify on the wait for a key), their pages, and xterm.js as
-# web/package-lock.json pins it. Any static server serves it as it is:
-# python3 -m http.server -d build-web/site
+# The browser's site, in site/ of the web build's folder: both programs as
+# WebAssembly (WASI, with Asyncify on the wait for a key), their pages, the
+# speed page, and xterm.js as web/package-lock.json pins it. Any static
+# server serves it as it is. The browser tests' own pages go to test-site/.
+web_folder = $(abspath $(call build_dir,web))
 web: web/node_modules/.package-lock.json
 	$(call need,clang++)
 	$(call need,wasm-opt)
@@ -144,25 +152,28 @@ web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 test-web: web
 	$(call need,chromium)
 	$(call need,firefox-esr)
-	cd web && TOWERS_SITE=$(abspath $(call build_dir,web))/site node --test --test-concurrency=1 \
-		test/expected.test.mjs test/site.test.mjs
+	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_TEST_SITE=$(web_folder)/test-site \
+		node --test --test-concurrency=1 test/site.test.mjs
 
 # towertime's solve against the specialised solver's in each browser
-# (bench.html), beside the native programs' (make bench's build).
+# (bench.html): the browsers' part of make bench.
 bench-web: web
-	cd web && TOWERS_SITE=$(abspath $(call build_dir,web))/site node test/bench.mjs
+	$(call need,chromium)
+	$(call need,firefox-esr)
+	cd web && TOWERS_SITE=$(web_folder)/site node test/bench.mjs
 
 # clang-tidy (.clang-tidy) and cppcheck (tests/cppcheck-suppressions.txt)
-# over every translation unit of the Linux and the Windows build (the presets
-# lint and lint-windows, configured only), and clang-format over every
-# source file.
+# over every translation unit of the Linux, the Windows and the browser build
+# (the presets lint, lint-windows and lint-web, configured only), and
+# clang-format over every source file.
 lint:
 	$(call need,clang-tidy)
 	$(call need,cppcheck)
 	$(call need,clang-format)
 	$(call configure,lint)
 	$(call configure,lint-windows)
-	tests/lint.sh $(call build_dir,lint) $(call build_dir,lint-windows)
+	$(call configure,lint-web)
+	tests/lint.sh $(call build_dir,lint) $(call build_dir,lint-windows) $(call build_dir,lint-web)
 
 # The key decoder's fuzz target for FUZZ_SECONDS, from the seed corpus in
 # console/fuzz_corpus (new finds go to corpus/ in the fuzz build's folder,

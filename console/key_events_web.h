@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/key_events.h"
+
 // The modifiers of a key press, one bit each, as the page sends them.
 enum BrowserModifier : std::uint32_t {
     browser_shift = 1,
@@ -20,10 +22,10 @@ enum BrowserModifier : std::uint32_t {
     browser_alt_graph = 16,
 };
 
-// What key_from_browser returns for a key press that does not end the wait:
-// Shift, Ctrl, Alt, AltGr, Meta or a lock key pressed alone, or a dead key
-// (the key after it types the accented character).
-inline constexpr int key_skipped = -3;
+// key_from_browser returns key_skipped (key_events.h) for a key press that
+// does not end the wait: Shift, Ctrl, Alt, AltGr, Meta or a lock key
+// pressed alone, or a dead key (the key after it types the accented
+// character).
 
 // The code of a key press, with the same values as a terminal's bytes give
 // (see KeyCode): its character up to 255 (the first, should the key type

@@ -4,11 +4,12 @@
 
 #include <windows.h>
 
-// What key_from_event returns for an event that is not a key press to
-// report: a release, Shift, Ctrl, Alt, Windows or a lock key pressed alone,
-// a digit of an Alt+Numpad code, or the first half of a character beyond
-// U+FFFF, whose second half comes in the next event.
-inline constexpr int key_skipped = -3;
+#include "console/key_events.h"
+
+// key_from_event returns key_skipped for an event that is not a key press
+// to report: a release, Shift, Ctrl, Alt, Windows or a lock key pressed
+// alone, a digit of an Alt+Numpad code, or the first half of a character
+// beyond U+FFFF, whose second half comes in the next event.
 
 // What a key takes more than one event for.
 struct KeyEvents {

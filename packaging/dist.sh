@@ -9,6 +9,7 @@
 #   towers-VERSION-1.x86_64.rpm            made with rpmbuild from the source tarball, and
 #   towers-VERSION-1.src.rpm               the source RPM that it names
 #   towers-VERSION-windows-x86_64.zip
+#   towers-VERSION-web.zip                 the site for browsers, for any static server (the preset dist-web)
 #   SHA256SUMS                             over all of them
 #   SHA256SUMS.asc                         its signature, with SIGNING_KEY (a gpg key of KEYS) set
 # Each is built by its preset dist-* of CMakePresets.json, in the folder the
@@ -37,7 +38,7 @@ refuse() {
 need() {
     command -v "$1" >/dev/null || refuse "$(cmake/package-for.sh --missing "$1")"
 }
-for tool in cmake dpkg-shlibdeps rpmbuild gzip; do need "$tool"; done
+for tool in cmake dpkg-shlibdeps rpmbuild gzip npm python3; do need "$tool"; done
 if command -v ninja >/dev/null; then export CMAKE_GENERATOR=Ninja; fi
 
 # Everything that can be refused is refused before anything is written.
@@ -107,7 +108,7 @@ source_tarball() {
     if from_git; then
         git archive --format=tar HEAD | tar -C "$stage" -xf -
     else
-        tar --exclude='./build*' --exclude=./dist -cf - . | tar -C "$stage" -xf -
+        tar --exclude='./build*' --exclude=./dist --exclude=./web/node_modules -cf - . | tar -C "$stage" -xf -
     fi
     tarball "$work/stage" "$name"
 }
@@ -218,6 +219,20 @@ rpm_packages() {
     mv "$topdir"/SRPMS/towers-"$version"-1.src.rpm "$topdir"/RPMS/*/towers-"$version"-1.*.rpm "$out/"
 }
 
+# The site for browsers, with the licence: xterm.js from an npm installation
+# of its own (none shared with `make web` meanwhile), and a zip whose bytes
+# depend on nothing but the files (packaging/zip_folder.py).
+web_zip() {
+    local name=towers-$version-web build npm=$work/npm
+    build=$(folder dist-web)
+    say "$name.zip"
+    mkdir -p "$npm"
+    cp web/package.json web/package-lock.json "$npm/"
+    (cd "$npm" && npm ci --omit=dev --no-audit --no-fund >/dev/null)
+    build web -DTOWERS_NODE_MODULES="$npm/node_modules"
+    packaging/zip_folder.py "$build/site" "$name" "$out/$name.zip"
+}
+
 windows_zip() {
     local name=towers-$version-windows-x86_64.zip build
     build=$(folder dist-windows)
@@ -234,6 +249,7 @@ debian_package
 rpm_packages
 for cpu in $(sed -n 's/^dist-packages-//p' <<<"$dist_presets"); do debian_package "$cpu"; done
 windows_zip
+web_zip
 (cd "$out" && sha256sum -- * >SHA256SUMS)
 if [ -n "${SIGNING_KEY:-}" ]; then
     packaging/sign.sh

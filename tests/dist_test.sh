@@ -2,6 +2,8 @@
 # `make test-dist`, after `make dist`: checks the release files in dist/ as
 # a user would take them, and what the README and each archive say of them.
 #   - SHA256SUMS lists every file and matches it;
+#   - the Windows zip and the site's hold what they must (windows_zip_test.sh,
+#     web_zip_test.sh);
 #   - the binary tarballs (one for each preset dist-static-CPU) hold what
 #     their README says; their README says how the programs are really
 #     built (static-pie or not, the kernel, SSE2); their NOTICES name the
@@ -154,8 +156,9 @@ done
 binaries=$scratch/towers-$version-linux-x86_64
 check_programs "binary tarball" "$binaries/bin/towertime" "$binaries/bin/towerview"
 
-# The Windows zip
+# The Windows zip, and the site's.
 tests/windows_zip_test.sh "$dist/towers-$version-windows-x86_64.zip" && pass "the Windows zip" || fail "the Windows zip"
+tests/web_zip_test.sh "$dist/towers-$version-web.zip" && pass "the site's zip" || fail "the site's zip"
 
 # The .debs: the licence, and a dependency on the package of every library
 # that the programs need, for their own CPU, in a version that the systems

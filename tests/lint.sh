@@ -3,11 +3,12 @@
 # tests/cppcheck-suppressions.txt) over every translation unit of the given
 # builds, by their compile_commands.json, and clang-format over every C++
 # file in the tree. Fails on any finding.
-# Usage: tests/lint.sh BUILD_DIR [WINDOWS_BUILD_DIR]
+# Usage: tests/lint.sh BUILD_DIR [WINDOWS_BUILD_DIR [WEB_BUILD_DIR]]
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 windows=${2:-}
+web=${3:-}
 jobs=$(nproc 2>/dev/null || echo 2)
 failures=0
 step() {
@@ -20,7 +21,7 @@ step() {
 # from source in some builds, nor the system's. The build names them as the
 # project's folder was reached (perhaps through a symbolic link): both the
 # folder and each file are compared as their real paths.
-own_folders="console|tower|towertime|towerview|tests|bench"
+own_folders="console|tower|towertime|towerview|tests|bench|web"
 root=$(pwd -P)
 root_pattern=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
 own_headers="^$root_pattern/($own_folders)/"
@@ -89,7 +90,13 @@ if [ -n "$windows" ]; then
     step "cppcheck ($windows)" cppcheck_units "$windows" --library=googletest --library=windows -D_WIN32 -DWIN32
 fi
 
-mapfile -t sources < <(find console tower towertime towerview tests bench -name '*.cpp' -o -name '*.h' | sort)
+if [ -n "$web" ]; then
+    step "clang-tidy ($web)" clang_tidy "$web"
+    step "cppcheck ($web)" cppcheck_units "$web" -D__wasi__
+fi
+
+mapfile -t sources < <(find console tower towertime towerview tests bench web -path web/node_modules -prune -o \
+    \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 format() {
     some clang-format "${sources[@]}" || return 1
     clang-format --dry-run -Werror "${sources[@]}"

@@ -44,6 +44,8 @@ OTHER_SYSTEMS = ("sudo dnf ", "sudo pacman ", "brew ")
 def kind_of(command):
     if command.startswith("make "):
         return "make"
+    if command.startswith("python3 -m http.server "):
+        return "serve"
     if command.startswith("sudo apt install "):
         return "apt"
     if command.startswith(OTHER_SYSTEMS):
@@ -58,12 +60,13 @@ def make_target(command):
 
 
 def build_commands():
-    """The make commands, but for those that another one's check runs too."""
+    """The make commands and the servers, but for those that another one's check runs too."""
     lines = readme_lines()
     unknown = [line for line in lines if kind_of(line) is None]
     if unknown:
         raise Failed("the README has commands that nothing here checks: " + "; ".join(unknown))
-    return [line for line in lines if kind_of(line) == "make" and make_target(line) != "uninstall"]
+    return [line for line in lines
+            if kind_of(line) == "serve" or (kind_of(line) == "make" and make_target(line) != "uninstall")]
 
 
 def preset_folder(preset):

@@ -20,6 +20,7 @@ downloads (readme_download.py).
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -108,6 +109,37 @@ def check_view(command):
     say("ok: %s: the first frames exact, then Ctrl+C ended it" % command)
 
 
+def check_serve(command):
+    """The README's server of the site, as a user starts it: the pages and the programs come, and then it is
+    stopped."""
+    import time
+    import urllib.request
+    server = subprocess.Popen(["bash", "-c", command], cwd=ROOT, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, start_new_session=True)
+    try:
+        # http.server's port: the number the command gives, else its own 8000.
+        given = re.search(r"\s(\d+)\s*$", command)
+        port = given.group(1) if given else "8000"
+        deadline = time.monotonic() + 60
+        for name in ("index.html", "towertime.html", "towerview.html", "towertime.wasm", "towerview.wasm"):
+            while True:
+                try:
+                    with urllib.request.urlopen("http://localhost:%s/%s" % (port, name), timeout=5) as answer:
+                        if answer.status != 200 or not answer.read():
+                            raise Failed("%s: %s came empty" % (command, name))
+                    break
+                except OSError as why:
+                    if server.poll() is not None:
+                        raise Failed("%s ended: %s" % (command, server.stdout.read().decode(errors="replace")))
+                    if time.monotonic() > deadline:
+                        raise Failed("%s did not serve %s: %s" % (command, name, why)) from None
+                    time.sleep(0.1)
+        say("ok: %s serves the site's pages and programs" % command)
+    finally:
+        os.killpg(server.pid, signal.SIGTERM)
+        server.wait()
+
+
 def files_under(folder):
     found = []
     for where, _, names in os.walk(folder):
@@ -169,6 +201,9 @@ DRIVERS = {"run": check_run, "view": check_view, "install": check_install}
 
 
 def check(command):
+    if kind_of(command) == "serve":
+        check_serve(command)
+        return
     driver = DRIVERS.get(make_target(command)) if kind_of(command) == "make" else None
     if driver:
         driver(command)

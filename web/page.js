@@ -107,6 +107,8 @@
 
   function ended(status) {
     phase = 'ended';
+    // All that was printed is in #output before #state says it has ended.
+    showText();
     say(`ended, exit status ${status}`);
     hint.textContent = `${name} has ended.`;
     stopButton.hidden = true;
@@ -147,6 +149,7 @@
       say('running');
     } else if (message.type === 'waiting') {
       phase = 'waiting';
+      showText();
       say('waiting for a key');
       hint.textContent = `${name} waits for a key: press one, or tap the terminal.`;
     } else if (message.type === 'exit') {

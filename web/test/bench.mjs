@@ -3,15 +3,14 @@
 // program, towertime's time over each peer's (median of the pairs and the
 // spread), and every pair. PAIRS=N sets the pairs (21 by default).
 import { browsers, launch, openPage } from './browsers.mjs';
-import { root } from './expected.mjs';
 import { serve } from './server.mjs';
-import path from 'node:path';
 
-const site = process.env.TOWERS_SITE || path.join(root, 'build-web', 'site');
+const site = process.env.TOWERS_SITE;
+if (!site) throw new Error('TOWERS_SITE names the site to serve');
 const pairs = Number(process.env.PAIRS) || 21;
 const chosen = (process.env.TOWERS_BROWSERS || 'chromium,firefox').split(',');
 
-const server = await serve(site);
+const server = await serve([site]);
 let failed = false;
 try {
   for (const browser of browsers.filter((each) => chosen.includes(each.name))) {

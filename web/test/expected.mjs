@@ -1,67 +1,12 @@
-// What the programs must print, worked out here independently of their own
-// code: towertime's whole output for a measured span, the frames of
-// towerview's testdata, and the key codes of console/console.h.
+// What the programs must print: towertime's whole output as the project's
+// one checker of it judges it, the frames of towerview's testdata, and the
+// key codes of console/console.h.
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-
-// A double's exact value as m * 2^e, m and e BigInts.
-function exactly(x) {
-  const view = new DataView(new ArrayBuffer(8));
-  view.setFloat64(0, x);
-  const bits = view.getBigUint64(0);
-  const exponent = Number((bits >> 52n) & 0x7ffn);
-  const fraction = bits & ((1n << 52n) - 1n);
-  if (exponent === 0) return { m: fraction, e: -1074n };
-  return { m: fraction | (1n << 52n), e: BigInt(exponent - 1075) };
-}
-
-// printf's "%*.3f" of x: its exact binary value rounded to three decimals,
-// halfway cases to even, as the C libraries round (JavaScript's toFixed
-// would round them up), right-aligned in `width`.
-export function fixed3(x, width) {
-  const negative = x < 0 || Object.is(x, -0);
-  const { m, e } = exactly(Math.abs(x));
-  let numerator = m * 1000n;
-  let denominator = 1n;
-  if (e >= 0n) numerator <<= e;
-  else denominator <<= -e;
-  let thousandths = numerator / denominator;
-  const twice = 2n * (numerator % denominator);
-  if (twice > denominator || (twice === denominator && thousandths % 2n === 1n)) thousandths += 1n;
-  const digits = `${thousandths / 1000n}.${String(thousandths % 1000n).padStart(3, '0')}`;
-  return ((negative ? '-' : '') + digits).padStart(width, ' ');
-}
-
-const rows = [8, 16, 24, 32, 48, 56, 64];
-// The doubles nearest to these, as C's constants are.
-const minute = 1 / 60;
-const hour = 1 / 3600;
-const day = 1 / 86400;
-const year = 1 / 31556736;
-const thousandYears = 1 / 31556736000;
-
-// towertime's fifteen report lines for a solve of `seconds`.
-export function reportLines(seconds) {
-  const n = (x) => fixed3(x, 18);
-  const first = [];
-  const second = [];
-  for (const disks of rows) {
-    const t = seconds * 2 ** (disks - 26); // a power of two: exact
-    const label = `Dauer ${String(disks).padStart(2, ' ')} Sch.: `;
-    first.push(`${label}${n(t)}s - ${n(t * minute)}m ${n(t * hour)}h`);
-    second.push(`${label}${n(t * day)}d - ${n(t * year)}y ${n(t * thousandYears)}yk`);
-  }
-  return [...first, '', ...second];
-}
-
-// The seconds of a span of whole milliseconds as towertime has them: the
-// count times the double nearest to 0.001, not divided by 1000.
-export function secondsOf(milliseconds) {
-  return milliseconds * 0.001;
-}
 
 // The milliseconds that a result line's "%lf" seconds show (its last three
 // decimals are zeros: the clock counts milliseconds); null if it shows none.
@@ -72,18 +17,13 @@ export function millisecondsShown(resultLine) {
   return match[1] === '-' ? -magnitude : magnitude;
 }
 
-// All that towertime prints for a solve of `milliseconds`, LF line ends.
-export function towertimeOutput(milliseconds) {
-  const lines = [];
-  for (let k = 0; k < 68; k++) lines.push(`steps: ${k * 1000000}`);
-  lines.push('Ende!');
-  const seconds = secondsOf(milliseconds);
-  const sign = milliseconds < 0 ? '-' : '';
-  const magnitude = Math.abs(milliseconds);
-  const shown = `${sign}${Math.floor(magnitude / 1000)}.${String(magnitude % 1000).padStart(3, '0')}000`;
-  lines.push(`Scheiben: 26   steps: 67108863   Dauer: ${shown} Sekunden`);
-  lines.push(...reportLines(seconds));
-  return lines.map((line) => `${line}\n`).join('');
+// What is wrong with `output` as towertime's whole output (LF line ends),
+// as tests/towertime_output.py judges it, the one checker of that output:
+// empty when nothing is.
+export function towertimeOutputFault(output) {
+  const checked = spawnSync('python3', [path.join(root, 'tests', 'towertime_output.py')], { input: output });
+  if (checked.error) return `python3 could not run: ${checked.error.message}`;
+  return checked.status === 0 ? '' : `${checked.stdout}${checked.stderr}` || `status ${checked.status}`;
 }
 
 // towerview's frame after `moves` moves, as its testdata keeps it.

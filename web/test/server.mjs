@@ -1,7 +1,9 @@
 // A plain static server of the site on a free port of this machine: no
 // headers beyond the content type (so no cross-origin isolation, as with
-// any simple server), GET and HEAD only. For the tests it can also leave a
-// file out, and hold a request to /gate/NAME until the test opens it.
+// any simple server), GET and HEAD only. A path is looked up in each of its
+// folders in turn (the site, then the tests' own pages). For the tests it
+// can also leave a file out, and hold a request to /gate/NAME until the
+// test opens it.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -14,7 +16,7 @@ const types = {
   '.wasm': 'application/wasm',
 };
 
-export async function serve(site) {
+export async function serve(folders) {
   const hidden = new Set();
   const gates = new Map(); // name -> {requested: Promise, arrived, open}
   const gate = (name) => {
@@ -40,9 +42,9 @@ export async function serve(site) {
       response.writeHead(405).end();
       return;
     }
-    const file = path.join(site, pathname === '/' ? 'index.html' : pathname);
-    if (!file.startsWith(site + path.sep) || hidden.has(pathname) || !fs.existsSync(file) ||
-        !fs.statSync(file).isFile()) {
+    const file = folders.map((folder) => path.join(folder, pathname === '/' ? 'index.html' : pathname))
+      .find((each, i) => each.startsWith(folders[i] + path.sep) && fs.existsSync(each) && fs.statSync(each).isFile());
+    if (file === undefined || hidden.has(pathname)) {
       response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
       return;
     }

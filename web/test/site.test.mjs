@@ -7,13 +7,15 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import net from 'node:net';
-import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { browsers, launch, openPage, press, stateReads, textOf } from './browsers.mjs';
-import { frame, keyCodes, millisecondsShown, root, towertimeOutput } from './expected.mjs';
+import { frame, keyCodes, millisecondsShown, towertimeOutputFault } from './expected.mjs';
 import { serve } from './server.mjs';
 
-const site = process.env.TOWERS_SITE || path.join(root, 'build-web', 'site');
+// The site, and the tests' own pages beside it (make test-web names both).
+const site = process.env.TOWERS_SITE;
+const testSite = process.env.TOWERS_TEST_SITE;
+if (!site || !testSite) throw new Error('TOWERS_SITE and TOWERS_TEST_SITE name the folders to serve');
 const codes = keyCodes();
 
 // The last `count` lines of text, as the page keeps towerview's.
@@ -62,7 +64,7 @@ const patience = { timeout: 180000 };
 
 let server;
 before(async () => {
-  server = await serve(site);
+  server = await serve([site, testSite]);
 });
 after(async () => {
   await server.close();
@@ -111,7 +113,7 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
       const output = await textOf(page, '#output');
       const milliseconds = millisecondsShown(resultLineOf(output));
       assert.notEqual(milliseconds, null, `the result line: ${resultLineOf(output)}`);
-      assert.equal(output, towertimeOutput(milliseconds));
+      assert.equal(towertimeOutputFault(output), '');
       // The span measured lies between the times of its first progress line
       // and its end line, as the worker took them by the same system clock,
       // and the time the test waited: bounds that no busy machine breaks.
@@ -143,7 +145,7 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
       server.openGate(gate);
       await stateReads(page, 'ended, exit status 0');
       const output = await textOf(page, '#output');
-      assert.equal(output, towertimeOutput(millisecondsShown(resultLineOf(output))));
+      assert.equal(towertimeOutputFault(output), '');
       await done(watched);
     });
 
@@ -321,7 +323,7 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
         const { page } = watched;
         await stateReads(page, 'waiting for a key');
         const output = await textOf(page, '#output');
-        assert.equal(output, towertimeOutput(millisecondsShown(resultLineOf(output))));
+        assert.equal(towertimeOutputFault(output), '');
         await press(page, browser.name, ['Enter']);
         await stateReads(page, 'ended, exit status 0');
         await done(watched);
