@@ -54,14 +54,22 @@ some() {
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# own_units_of TOOL BUILD: writes BUILD's compile commands of the
+# project's own units to $scratch/compile_commands.json and lists them in
+# `units`; fails, saying so, when there are none.
+own_units_of() {
+    local tool=$1 build=$2
+    own_commands "$build" >"$scratch/compile_commands.json"
+    mapfile -t units < <(own_units "$scratch/compile_commands.json")
+    some "$tool ($build)" "${units[@]}" || return 1
+    echo "lint: $tool ($build): ${#units[@]} files"
+}
+
 # clang-tidy BUILD [ARGUMENT...]: the project's units of BUILD.
 clang_tidy() {
     local build=$1 units
     shift
-    own_commands "$build" >"$scratch/tidy.json"
-    mapfile -t units < <(own_units "$scratch/tidy.json")
-    some "clang-tidy ($build)" "${units[@]}" || return 1
-    echo "lint: clang-tidy ($build): ${#units[@]} files"
+    own_units_of clang-tidy "$build" || return 1
     printf '%s\0' "${units[@]}" |
         xargs -0 -n 1 -P "$jobs" clang-tidy -quiet -p "$build" -header-filter="$own_headers" "$@"
 }
@@ -70,10 +78,7 @@ clang_tidy() {
 cppcheck_units() {
     local build=$1 units
     shift
-    own_commands "$build" >"$scratch/compile_commands.json"
-    mapfile -t units < <(own_units "$scratch/compile_commands.json")
-    some "cppcheck ($build)" "${units[@]}" || return 1
-    echo "lint: cppcheck ($build): ${#units[@]} files"
+    own_units_of cppcheck "$build" || return 1
     cppcheck --project="$scratch/compile_commands.json" --enable=warning,style,performance,portability \
         --suppressions-list=tests/cppcheck-suppressions.txt --inline-suppr --error-exitcode=1 -q -j "$jobs" \
         --template='{file}:{line}: {severity}: {message} [{id}]' "$@"

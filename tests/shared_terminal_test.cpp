@@ -161,19 +161,25 @@ protected:
         wait_until_asleep(terminal, second);
     }
 
-    // q quits less, then one key ends towertime; the terminal is left in the
-    // mode it had before the job.
-    void quit_less_then_press_a_key() {
-        type(terminal, "q");
-        const JobEvent less = next_end(terminal, shown);
-        EXPECT_EQ(less.which, second) << "q did not end less";
-        EXPECT_TRUE(exited_with(less.status, 0)) << "less: status " << less.status;
-        type(terminal, "k");
-        const JobEvent towertime = next_end(terminal, shown);
-        EXPECT_EQ(towertime.which, first) << "one key did not end towertime";
-        EXPECT_TRUE(exited_with(towertime.status, 0)) << "towertime: status " << towertime.status;
+    // The key `typed` ends the job's program `which`; its wait status.
+    int ended_by(const char* typed, int which, const char* what) {
+        type(terminal, typed);
+        const JobEvent ended = next_end(terminal, shown);
+        EXPECT_EQ(ended.which, which) << what;
+        return ended.status;
+    }
+
+    // Both have ended: the terminal is left in the mode it had before the job.
+    void both_have_ended() {
         wait_for_exit(terminal, shown);
         EXPECT_TRUE(terminal_mode_is(terminal, mode));
+    }
+
+    // q quits less, then one key ends towertime.
+    void quit_less_then_press_a_key() {
+        EXPECT_TRUE(exited_with(ended_by("q", second, "q did not end less"), 0));
+        EXPECT_TRUE(exited_with(ended_by("k", first, "one key did not end towertime"), 0));
+        both_have_ended();
     }
 
     termios mode = default_terminal_mode();
@@ -208,18 +214,11 @@ TEST_F(TowertimeIntoLess, CtrlZStopsTheJobAndFgGoesOn) {
 // stays, and one q ends it.
 TEST_F(TowertimeIntoLess, CtrlCEndsTowertimeAndLessStays) {
     start({.job_control = true});
-    type(terminal, "\x03");
-    const JobEvent towertime = next_end(terminal, shown);
-    EXPECT_EQ(towertime.which, first) << "Ctrl+C did not end towertime";
-    EXPECT_TRUE(WIFSIGNALED(towertime.status) && WTERMSIG(towertime.status) == SIGINT)
-        << "towertime: status " << towertime.status;
+    const int status = ended_by("\x03", first, "Ctrl+C did not end towertime");
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "towertime: status " << status;
     wait_until_asleep(terminal, second);
-    type(terminal, "q");
-    const JobEvent less = next_end(terminal, shown);
-    EXPECT_EQ(less.which, second) << "q did not end less";
-    EXPECT_TRUE(exited_with(less.status, 0)) << "less: status " << less.status;
-    wait_for_exit(terminal, shown);
-    EXPECT_TRUE(terminal_mode_is(terminal, mode));
+    EXPECT_TRUE(exited_with(ended_by("q", second, "q did not end less"), 0));
+    both_have_ended();
 }
 
 // `towertime | towertime`: each ends at a key of its own. The first may
