@@ -25,14 +25,18 @@ std::string first_lines(const std::string& text, int count) {
 }
 
 TEST(Towerview, ShowsAFrameAtOnceAndAMoveEveryHalfSecondUntilCtrlC) {
-    const auto started = std::chrono::steady_clock::now();
+    // The system time: the clock towerview pauses by.
+    const auto started = std::chrono::system_clock::now();
     Terminal terminal = start_on_terminal(TOWERVIEW_PATH, default_terminal_mode());
     std::string output = read_until(terminal, "\n", 20);
     EXPECT_EQ(without_carriage_returns(first_lines(output, 20)), expected_frame(0));
 
     output = read_until(terminal, "\n", 40, output);
-    // Only a lower bound: a busy machine may make the frames later, never earlier.
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    // Not a measure of speed but of order, by towerview's own clock: its pause
+    // began after the test started and lasted 500 of its readings. Those are
+    // whole milliseconds, each rounded down, so 500 of them are more than
+    // 499 ms but may be less than 500.
+    EXPECT_GT(std::chrono::system_clock::now() - started, std::chrono::milliseconds(499));
     EXPECT_EQ(without_carriage_returns(first_lines(output, 40)), expected_frame(0) + expected_frame(1));
 
     type(terminal, "\x03");
