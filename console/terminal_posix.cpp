@@ -92,8 +92,9 @@ termios made_from(const termios& base, Mode mode) {
 
 volatile std::sig_atomic_t terminal_fd = -1;
 volatile std::sig_atomic_t wanted = base_mode;
-// Whether standard output went into a pipe, as it was at the start.
-volatile std::sig_atomic_t output_in_pipe = 0;
+// Whether standard output goes into a pipe: 1 or 0, as note_where_output_goes
+// found it while it was still open; -1 before.
+volatile std::sig_atomic_t output_in_pipe = -1;
 
 // A mode found on the terminal, and the modes we made from it as the
 // terminal keeps them (a terminal may not keep every flag): made[base_mode]
@@ -186,7 +187,7 @@ bool take_lock(LockUse use) {
 // A foreign mode of another program of the job that reads keys one by one:
 // a pager reading our output, or another program of ours holding its keys.
 bool pagers_mode(const termios& mode) {
-    return output_in_pipe != 0 && (mode.c_lflag & static_cast<tcflag_t>(ICANON | ECHO)) == 0;
+    return output_in_pipe == 1 && (mode.c_lflag & static_cast<tcflag_t>(ICANON | ECHO)) == 0;
 }
 
 // Looks at the terminal and, in front, brings it to `mode`, but for a
@@ -286,7 +287,7 @@ void end_in_base_mode(int number) {
 // now could take the mode the shell has just put back for the pager's, and
 // set ours over the pager's. There the wait's next look takes it up.
 void take_up_when_continued() {
-    if (output_in_pipe == 0) bring_terminal_to(static_cast<Mode>(wanted));
+    if (output_in_pipe != 1) bring_terminal_to(static_cast<Mode>(wanted));
 }
 
 void stop_in_base_mode(int number) {
@@ -411,6 +412,12 @@ bool output_to_pipe() {
     return fstat(STDOUT_FILENO, &output) == 0 && (S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode));
 }
 
+// Once, at the first of hold_keys and wait_key: towertime closes its output
+// before the wait, so only the first can still tell.
+void note_where_output_goes() {
+    if (output_in_pipe < 0) output_in_pipe = output_to_pipe() ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------
 // Reading a key
 
@@ -474,7 +481,7 @@ int read_key() {
 }  // namespace
 
 void hold_keys() {
-    output_in_pipe = output_to_pipe() ? 1 : 0;
+    note_where_output_goes();
     if (output_in_pipe == 0 && open_terminal_and_guard_mode()) set_wanted_mode(held_mode);
 }
 
@@ -485,8 +492,7 @@ void take_up_held_keys() {
 }
 
 int wait_key() {
-    // A program that held no keys first: its output is still open here.
-    if (terminal_fd < 0 && output_to_pipe()) output_in_pipe = 1;
+    note_where_output_goes();
     if (!open_terminal_and_guard_mode()) return key_none;
     const auto before = static_cast<Mode>(wanted);
     // Nothing is flushed: keys typed before the wait count.
