@@ -36,11 +36,12 @@ case ${1:-} in
         max=$2
         towertime=$(count "$3" "$4")
         peer=$(count "$3" "$5")
-        ratio=$(awk -v a="$towertime" -v b="$peer" 'BEGIN { printf "%.3f", a / b }')
         echo "towertime: $towertime instructions"
         echo "peer:      $peer instructions ($5)"
-        echo "towertime over the peer: $ratio (at most $max)"
-        awk -v r="$ratio" -v m="$max" 'BEGIN { exit !(r <= m) }'
+        awk -v a="$towertime" -v b="$peer" 'BEGIN { printf "towertime over the peer: %.3f", a / b }'
+        echo " (at most $max)"
+        # The counts themselves, not the ratio as printed, rounded.
+        awk -v a="$towertime" -v b="$peer" -v m="$max" 'BEGIN { exit !(a <= m * b) }'
         ;;
     *)
         sed -n '2,13s/^# \{0,1\}//p' "$0" >&2
