@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 
 import towertime_output
-from readme import PATIENCE, ROOT, Failed, say
+from readme import ROOT, Failed, make_environment, run_without_terminal, say
 
 
 def package_for(*arguments):
@@ -50,15 +50,8 @@ def path_without(pattern, scratch):
     return farm
 
 
-def run(where, env, command):
-    """A command as a user types it, with no terminal and nothing on standard input: (status, its output)."""
-    done = subprocess.run(["bash", "-c", command], cwd=where, env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, text=True, start_new_session=True, timeout=PATIENCE)
-    return done.returncode, done.stdout, done.stderr
-
-
 def expect_one_line(where, env, command, message):
-    status, out, err = run(where, env, command)
+    status, out, err = run_without_terminal(command, env, where)
     said = out + err
     if status == 0:
         raise Failed("%s succeeded with the tool missing:\n%s" % (command, said[-2000:]))
@@ -72,9 +65,7 @@ def expect_one_line(where, env, command, message):
 def check_missing():
     scratch = copy_of_the_tree()
     try:
-        env = dict(os.environ)
-        if shutil.which("ninja"):
-            env["CMAKE_GENERATOR"] = "Ninja"  # as make would configure it
+        env = make_environment()
         # GoogleTest and Google Benchmark hidden: the programs build and run all the same.
         subprocess.run(["cmake", "--preset", "release", "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
                         "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"], cwd=scratch, env=env,
@@ -85,7 +76,7 @@ def check_missing():
         expect_one_line(scratch, env, "make bench",
                         "Google Benchmark is not installed, so the benchmarks are not built. Install it with: %s "
                         "(Debian, Ubuntu; README.md says it for other systems)." % package_for("Google-Benchmark"))
-        status, out, err = run(scratch, env, "make run </dev/null")
+        status, out, err = run_without_terminal("make run </dev/null", env, scratch)
         if status != 0:
             raise Failed("make run without GoogleTest: status %d\n%s" % (status, err[-3000:]))
         try:

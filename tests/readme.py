@@ -6,6 +6,7 @@ command in the README goes unchecked.
 
 import os
 import re
+import shutil
 import subprocess
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -73,3 +74,19 @@ def preset_folder(preset):
     """The build folder of a preset, as CMakePresets.json names it."""
     return subprocess.run(["cmake", "-DPRESET=" + preset, "-P", os.path.join(ROOT, "cmake", "preset-folder.cmake")],
                           capture_output=True, text=True, check=True).stdout.strip()
+
+
+def run_without_terminal(command, env=None, where=ROOT):
+    """A command as a user types it, with no controlling terminal and nothing on standard input, as in CI, in
+    `where`; (status, stdout, stderr)."""
+    done = subprocess.run(["bash", "-c", command], cwd=where, env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, start_new_session=True, timeout=PATIENCE)
+    return done.returncode, done.stdout, done.stderr
+
+
+def make_environment():
+    """The environment, with the generator that make configures a build with when Ninja is there."""
+    env = dict(os.environ)
+    if shutil.which("ninja"):
+        env["CMAKE_GENERATOR"] = "Ninja"
+    return env

@@ -24,19 +24,15 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
+import urllib.request
 
 import towertime_output
 from missing_tools import check_missing
-from readme import PATIENCE, ROOT, Failed, build_commands, kind_of, make_target, preset_folder, readme_lines, say
+from readme import (PATIENCE, ROOT, Failed, build_commands, kind_of, make_environment, make_target, preset_folder,
+                    readme_lines, run_without_terminal, say)
 from readme_download import check_download
 from readme_packages import check_packages, check_presets
-
-
-def run_without_terminal(command, env=None):
-    """No controlling terminal and nothing on standard input, as in CI; (status, stdout, stderr)."""
-    done = subprocess.run(["bash", "-c", command], cwd=ROOT, env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, text=True, start_new_session=True, timeout=PATIENCE)
-    return done.returncode, done.stdout, done.stderr
 
 
 def on_terminal_driver():
@@ -44,9 +40,7 @@ def on_terminal_driver():
     folder = preset_folder("release")
     driver = os.path.join(ROOT, folder, "tests", "on_terminal")
     if not os.access(driver, os.X_OK):
-        env = dict(os.environ)
-        if shutil.which("ninja"):
-            env["CMAKE_GENERATOR"] = "Ninja"  # as make configures it
+        env = make_environment()
         for step in (["cmake", "--preset", "release"], ["cmake", "--build", folder, "--target", "on_terminal"]):
             done = subprocess.run(step, cwd=ROOT, env=env, capture_output=True, text=True)
             if done.returncode != 0:
@@ -112,8 +106,6 @@ def check_view(command):
 def check_serve(command):
     """The README's server of the site, as a user starts it: the pages and the programs come, and then it is
     stopped."""
-    import time
-    import urllib.request
     server = subprocess.Popen(["bash", "-c", command], cwd=ROOT, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, start_new_session=True)
     try:
