@@ -192,7 +192,10 @@ inline void tower_solve(TowerState& tower, OnMultiple on_multiple) {
     do {
         if (steps % interval == 0) on_multiple(static_cast<std::int32_t>(steps));
         if (finished) break;
-        // The passes up to the next multiple, or the end, call nothing.
+        // The passes up to the next multiple, or the end, call nothing. The
+        // switch is tower_step's written out again, not a function called by
+        // both: one that a compiler does not inline (Clang did not) takes the
+        // tops' addresses and puts them back in memory.
         do {
             switch (start) {
                 case 0: start = move_from<0>(tower.pegs, top_0, top_1, top_2); break;
