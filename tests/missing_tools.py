@@ -10,8 +10,7 @@ import shutil
 import subprocess
 import tempfile
 
-import towertime_output
-from readme import ROOT, Failed, make_environment, run_without_terminal, say
+from readme import ROOT, Failed, check_towertime_output, make_environment, run_without_terminal, say
 
 
 def package_for(*arguments):
@@ -79,10 +78,7 @@ def check_missing():
         status, out, err = run_without_terminal("make run </dev/null", env, scratch)
         if status != 0:
             raise Failed("make run without GoogleTest: status %d\n%s" % (status, err[-3000:]))
-        try:
-            towertime_output.check(out)
-        except towertime_output.Wrong as wrong:
-            raise Failed("make run without GoogleTest: %s" % wrong) from None
+        check_towertime_output(out, "make run without GoogleTest")
         say("ok: make run without GoogleTest and Google Benchmark: the report")
         # The cross compilers and MinGW-w64 hidden.
         env["PATH"] = path_without(r"^(?!x86_64-linux-gnu)[a-z0-9_]+-linux-gnu[a-z]*-|mingw32", scratch)

@@ -1,4 +1,5 @@
-"""The README's commands: each line of its ```sh blocks, and what kind it is.
+"""The README's commands: each line of its ```sh blocks, and what kind it is; and what their checks share:
+running a command as a user does, make's environment, the preset folders, towertime's output judged.
 
 Every line is of a known kind; a line of no known kind fails, so that no
 command in the README goes unchecked.
@@ -8,6 +9,8 @@ import os
 import re
 import shutil
 import subprocess
+
+import towertime_output
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 README = os.path.join(ROOT, "README.md")
@@ -90,3 +93,11 @@ def make_environment():
     if shutil.which("ninja"):
         env["CMAKE_GENERATOR"] = "Ninja"
     return env
+
+
+def check_towertime_output(text, where):
+    """text ends with towertime's output (towertime_output.py judges it); returns what came before it."""
+    try:
+        return towertime_output.check(text)
+    except towertime_output.Wrong as wrong:
+        raise Failed("%s: %s" % (where, wrong)) from None

@@ -27,10 +27,9 @@ import tempfile
 import time
 import urllib.request
 
-import towertime_output
 from missing_tools import check_missing
-from readme import (PATIENCE, ROOT, Failed, build_commands, kind_of, make_environment, make_target, preset_folder,
-                    readme_lines, run_without_terminal, say)
+from readme import (PATIENCE, ROOT, Failed, build_commands, check_towertime_output, kind_of, make_environment,
+                    make_target, preset_folder, readme_lines, run_without_terminal, say)
 from readme_download import check_download
 from readme_packages import check_packages, check_presets
 
@@ -60,12 +59,10 @@ def on_terminal(steps, command):
     return shown, said
 
 
-def check_towertime_output(text, where):
-    """text ends with towertime's output; returns what came before it."""
-    try:
-        return towertime_output.check(text)
-    except towertime_output.Wrong as wrong:
-        raise Failed("%s: %s" % (where, wrong)) from None
+def testdata_frame(moves):
+    """towerview's frame after `moves` moves, as its testdata keeps it."""
+    with open(os.path.join(ROOT, "towerview", "testdata", "frame_%d.txt" % moves), encoding="utf-8") as frame:
+        return frame.read()
 
 
 # ---------------------------------------------------------------------------
@@ -89,8 +86,7 @@ def check_run(command):
 
 
 def check_view(command):
-    frames = [open(os.path.join(ROOT, "towerview", "testdata", name), encoding="utf-8").read()
-              for name in ("frame_0.txt", "frame_1.txt")]
+    frames = [testdata_frame(0), testdata_frame(1)]
     shown, said = on_terminal(["--until", "steps: ", "3", "--type", "\x03", "--end"], command)
     first = shown.find(frames[0])
     if first < 0 or not shown[first:].startswith(frames[0] + frames[1]):
@@ -137,6 +133,8 @@ def files_under(folder):
     for where, _, names in os.walk(folder):
         found.extend(os.path.join(where, name) for name in names)
     return sorted(found)
+
+
 def check_install(command):
     undo = [line for line in readme_lines() if line.startswith("make uninstall")]
     if not undo:
@@ -166,8 +164,7 @@ def check_install(command):
                               start_new_session=True) as view:
             first_frame = "".join(view.stdout.readline() for _ in range(20))
             view.kill()
-        expected_frame = open(os.path.join(ROOT, "towerview", "testdata", "frame_0.txt"), encoding="utf-8").read()
-        if first_frame != expected_frame:
+        if first_frame != testdata_frame(0):
             raise Failed("the installed towerview began with:\n" + first_frame)
         for program in ("towertime", "towerview"):
             status, page, _ = run_without_terminal("man -w " + program, env)
