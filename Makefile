@@ -57,7 +57,6 @@ test: build
 # clang++ installed, Clang's (bench/compare.sh): instructions, and printed
 # seconds in alternating runs; then, with the browsers here, towertime
 # against the specialised solver in each of them (bench-web).
-bench_programs = towertime towertime_specialised towertime_recursive towertime_transcribed
 has_clang = $(shell command -v clang++ >/dev/null 2>&1 && echo yes)
 has_browsers = $(shell for tool in wasm-opt node chromium firefox-esr; do command -v $$tool >/dev/null 2>&1 || exit; done; echo yes)
 bench:
@@ -65,7 +64,7 @@ bench:
 	$(call require,release,bench)
 	./$(call build_dir,release)/bench/tower_bench --benchmark_enable_random_interleaving=true
 ifeq ($(has_clang),yes)
-	$(call compile,clang,--target $(bench_programs))
+	$(call compile,clang,--target bench_programs)
 endif
 	bench/compare.sh 21 $(call build_dir,release) $(if $(has_clang),$(call build_dir,clang))
 ifeq ($(has_browsers),yes)
