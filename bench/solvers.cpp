@@ -35,7 +35,9 @@ std::uint32_t rank_of(const Pegs& pegs, std::uint32_t peg, std::int32_t top) {
 
 // Moves the disk ranked `rank` from `source` (top `from`) onto `target`
 // (top `onto`), and counts the two tops on. The pegs are constants, so that
-// each move of a search is code of its own.
+// each move of a search is code of its own. Like the rest of this search,
+// it is the engine's written out again, not called: a yardstick that stays
+// as it is whatever becomes of the engine's code.
 template <std::uint32_t source, std::uint32_t target>
 void shift(Pegs& pegs, std::int32_t& from, std::int32_t& onto, std::uint32_t rank) {
     pegs[target][static_cast<std::uint32_t>(onto + 1)] = static_cast<std::int32_t>(rank + 1u);

@@ -62,8 +62,8 @@ async function compiled(url) {
 }
 
 // A program instance with the WASI calls it makes, writing through `write`
-// (fd, bytes) and reading keys through `nextKey` (or none, when null: then
-// the wait returns at once, as without a console).
+// (fd, bytes); its wait for a key takes the keys typed when `keysPossible`,
+// and otherwise returns at once, as without a console.
 function instantiate(module, write, keysPossible) {
   const run = {
     instance: null,
@@ -294,16 +294,16 @@ function timedRun(module) {
 async function bench(towertimeUrl, peers, pairs) {
   try {
     const towertime = await compiled(towertimeUrl);
-    const modules = [];
-    for (const peer of peers) modules.push(await compiled(peer.url));
+    const peerModules = [];
+    for (const peer of peers) peerModules.push(await compiled(peer.url));
     post({ type: 'bench-run', kind: 'first', program: 'towertime', seconds: timedRun(towertime) });
     peers.forEach((peer, i) => {
-      post({ type: 'bench-run', kind: 'first', program: peer.name, seconds: timedRun(modules[i]) });
+      post({ type: 'bench-run', kind: 'first', program: peer.name, seconds: timedRun(peerModules[i]) });
     });
     let before = timedRun(towertime);
     for (let pair = 1; pair <= pairs; pair++) {
       peers.forEach((peer, i) => {
-        const other = timedRun(modules[i]);
+        const other = timedRun(peerModules[i]);
         const after = timedRun(towertime);
         post({ type: 'bench-run', kind: 'pair', pair, program: peer.name, towertime: [before, after], peer: other });
         before = after;
