@@ -22,13 +22,26 @@
 #include "tests/fork.h"
 #include "tests/terminal/failure.h"
 
-LockHolder hold_lock_of_dev_tty() {
+namespace {
+
+// In the holder: the lock that `kind` asks for.
+bool take_lock(int tty, DevTtyLock kind) {
+    // Shared, no test waits: where another process holds the file to itself,
+    // the holder takes none, as /dev/tty is locked by another all the same.
+    if (kind == DevTtyLock::shared) return flock(tty, LOCK_SH | LOCK_NB) == 0 || errno == EWOULDBLOCK;
+    return eventually([&] { return flock(tty, LOCK_EX | LOCK_NB) == 0; });
+}
+
+}  // namespace
+
+LockHolder hold_lock_of_dev_tty(DevTtyLock kind) {
     LockHolder holder;
     int master = -1;
     int slave = -1;
     int held[2] = {-1, -1};
     int alive[2] = {-1, -1};
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(held) != 0 || pipe(alive) != 0) {
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(held) != 0 || pipe(alive) != 0 ||
+        fcntl(alive[1], F_SETFD, FD_CLOEXEC) != 0) {
         harness_failure(std::string("openpty or pipe: ") + std::strerror(errno));
         return holder;
     }
@@ -38,11 +51,7 @@ LockHolder hold_lock_of_dev_tty() {
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
         const int tty = open("/dev/tty", O_RDONLY | O_NOCTTY);
-        if (tty < 0) _exit(1);
-        // A shared lock, or none when another process holds the file to
-        // itself: /dev/tty is locked by another all the same, and no test
-        // waits for a lock held elsewhere.
-        if (flock(tty, LOCK_SH | LOCK_NB) != 0 && errno != EWOULDBLOCK) _exit(1);
+        if (tty < 0 || !take_lock(tty, kind)) _exit(1);
         if (write(held[1], "h", 1) != 1) _exit(1);
         char byte = 0;
         while (read(alive[0], &byte, 1) < 0 && errno == EINTR) {
@@ -52,8 +61,9 @@ LockHolder hold_lock_of_dev_tty() {
     close(held[1]);
     close(alive[0]);
     holder.alive = alive[1];
+    // The holder says it holds the lock, or ends: its own wait has a limit.
     char byte = 0;
-    if (!readable_within(held[0], 60'000) || read(held[0], &byte, 1) != 1) harness_failure("no lock of /dev/tty");
+    if (read(held[0], &byte, 1) != 1) harness_failure("no lock of /dev/tty");
     close(held[0]);
     close(master);
     close(slave);

@@ -7,16 +7,24 @@
 #include "tests/terminal/pseudo_terminal.h"
 
 // A process of a session of its own, on a terminal of its own, that holds
-// a lock of /dev/tty, as a process of another user can. A shared lock, so
-// that tests side by side can each hold one; where another process holds
-// the file to itself, none, as it is locked all the same. The holder ends
-// with stop_holding, or when the test does.
+// a lock of /dev/tty, as a process of another user can. The holder ends
+// with stop_holding, or when the process that started it does.
 struct LockHolder {
     pid_t pid = -1;
     int alive = -1;  // the holder ends when this closes
 };
 
-LockHolder hold_lock_of_dev_tty();
+enum class DevTtyLock {
+    // A shared lock, so that tests side by side can each hold one; where
+    // another process holds the file to itself, none, as it is locked all
+    // the same.
+    shared,
+    // The file to itself (with_dev_tty_locked), once the tests' shared
+    // locks leave it free, within the patience.
+    exclusive,
+};
+
+LockHolder hold_lock_of_dev_tty(DevTtyLock kind = DevTtyLock::shared);
 
 void stop_holding(LockHolder& holder);
 
