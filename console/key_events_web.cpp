@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/key_decoder.h"
 
 namespace {
 
@@ -79,31 +80,16 @@ int named_key(std::string_view key, std::uint32_t modifiers) {
     return named != std::end(named_keys) ? named->code : function_key(key);
 }
 
-// The first code point of UTF-8 text, or -1 when it is not UTF-8.
-std::int32_t first_code_point(std::string_view text) {
-    const auto lead = static_cast<std::uint8_t>(text.front());
-    int continuations = 0;
-    std::int32_t value = 0;
-    if (lead < 0x80) return lead;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        continuations = 1;
-        value = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        continuations = 2;
-        value = lead & 0x0f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        continuations = 3;
-        value = lead & 0x07;
-    } else {
-        return -1;
+// The code of the first character of the text that a key types, UTF-8
+// decoded as a terminal's bytes are: up to 255, or key_wide_char beyond;
+// key_other for text that ends within its first character.
+int first_character(std::string_view text) {
+    KeyDecoder decoder;
+    for (const char byte : text) {
+        const int code = key_decoder_feed(decoder, static_cast<std::uint8_t>(byte));
+        if (code != key_pending) return code;
     }
-    if (text.size() <= static_cast<std::size_t>(continuations)) return -1;
-    for (int i = 1; i <= continuations; ++i) {
-        const auto byte = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
-        if ((byte & 0xc0) != 0x80) return -1;
-        value = value << 6 | (byte & 0x3f);
-    }
-    return value;
+    return key_other;
 }
 
 // Ctrl with a letter or one of @[\]^_ types the control character, with
@@ -120,10 +106,8 @@ std::int32_t with_ctrl(std::int32_t character, std::uint32_t modifiers) {
 }  // namespace
 
 int key_from_browser(std::string_view key, std::uint32_t modifiers) {
-    if (key.empty()) return key_other;
     if (is_key_name(key)) return named_key(key, modifiers);
-    const std::int32_t character = first_code_point(key);
-    if (character < 0) return key_other;
-    if (character > 255) return key_wide_char;
+    const int character = first_character(key);
+    if (character > 255) return character;  // key_wide_char, or key_other
     return with_ctrl(character, modifiers);
 }
