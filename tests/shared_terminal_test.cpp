@@ -30,26 +30,14 @@ bool ended_well(const JobEvent& ended) {
     return exited_with(ended.status, 0) || (WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGPIPE);
 }
 
-// Keys for the pager before its q, and what it shows once it has them.
-struct PagerKeys {
-    std::string keys;
-    std::string then_shows;
-};
-
-// Once the pager's screen shows and it waits for keys (and, with
-// `q_after_ms`, that much later), types `before_q` and then q for the pager,
-// which must end it: while the pager has the terminal, its keys are its own.
-// Then one key, with no Enter, ends the waiting program.
-void quit_pager_then_press_a_key(Terminal& terminal, const std::string& screen, int q_after_ms,
-                                 const PagerKeys& before_q = {}) {
+// Once the pager's screen shows and it waits for keys, `q_after_ms` later,
+// types q for the pager, which must end it: while the pager has the
+// terminal, its keys are its own. Then one key, with no Enter, ends the
+// waiting program.
+void quit_pager_then_press_a_key(Terminal& terminal, const std::string& screen, int q_after_ms) {
     std::string shown = read_until(terminal, screen);
     wait_until_asleep(terminal, second);
     std::this_thread::sleep_for(std::chrono::milliseconds(q_after_ms));
-    if (!before_q.keys.empty()) {
-        type(terminal, before_q.keys);
-        shown = read_until(terminal, before_q.then_shows, 1, shown);
-        wait_until_asleep(terminal, second);
-    }
     type(terminal, "q");
     // The waiting program may end first, by SIGPIPE, when the pager has
     // quit before its last line; with status 0 it would have taken the q.
