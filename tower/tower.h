@@ -10,7 +10,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
 inline constexpr std::int32_t tower_max_capacity = 64;
 
@@ -172,43 +174,177 @@ inline bool tower_done(const TowerState& tower) {
     return tower_detail::done(tower.disks - 1, tower.tops[1], tower.tops[2]);
 }
 
-// A tower's pegs are indexed at run time, which keeps the whole record in
-// memory for some compilers (Clang), its tops included: so the loop works on
-// copies of the tops, steps and start in variables of their own, which every
-// compiler keeps in registers, and writes them back once at the end.
+// ---------------------------------------------------------------------------
+// The timed loop
+
+namespace tower_detail {
+
+// The solve works on a copy of the pegs, each with a floor under it: slot 0
+// holds a disk larger than every disk, and the disks of a peg lie in slots 1
+// up. A peg's height, its number of disks, is then the index of its top, and
+// an empty peg's top is the floor: it accepts every disk, and as a source
+// every target refuses it. No test for an empty peg is needed.
+using Height = std::size_t;
+using FlooredPeg = std::int32_t[tower_max_capacity + 1];
+inline constexpr std::int32_t floor_disk = std::numeric_limits<std::int32_t>::max();
+
+// The six moves that a search from start peg a may find, in the order it
+// tries them, b and c being the pegs after a: each source tries the next peg
+// first, the one after it second.
+enum class Found { a_to_b, a_to_c, b_to_c, b_to_a, c_to_a, c_to_b };
+
+// The first move that the search from start peg `a` meets, given the
+// heights of a, b and c. It only reads: the caller makes the move, in code
+// of its own for each of the six, which goes straight on to the pass of its
+// next start.
+template <Peg a>
+inline Found search(const FlooredPeg (&pegs)[3], Height height_a, Height height_b, Height height_c) {
+    constexpr Peg b = next_peg(a);
+    constexpr Peg c = next_peg(b);
+    const std::int32_t on_a = pegs[a][height_a];
+    const std::int32_t on_b = pegs[b][height_b];
+    if (on_a < on_b) return Found::a_to_b;
+    // The top of c is read only once a's first target has refused: half of
+    // all moves are disk 1 going from a to b.
+    const std::int32_t on_c = pegs[c][height_c];
+    if (on_a < on_c) return Found::a_to_c;
+    if (on_b < on_c) return Found::b_to_c;
+    if (on_b < on_a) return Found::b_to_a;
+    if (on_c < on_a) return Found::c_to_a;
+    // Disk 1 always has a move, so in a tower with disks this is all that is left.
+    return Found::c_to_b;
+}
+
+// The top disk of `source` onto `target`; the slot it leaves is cleared.
+inline void move_top(FlooredPeg& source, Height& source_height, FlooredPeg& target, Height& target_height) {
+    target[target_height + 1] = source[source_height];
+    source[source_height] = 0;
+    --source_height;
+    ++target_height;
+}
+
+// One stretch of the solve's passes, from the search of the pass that
+// begins at `start` to the first move after which the tower is done, or
+// `steps` is a multiple of `interval`: then it calls on_multiple(steps)
+// for the pass that comes next. Returns the next start.
+//
+// Out of line on purpose: a browser runs a WebAssembly function in the code
+// of its quick first compiler until its next call, so a solve of one call
+// would be timed in that code; called once a stretch, the solve runs in the
+// optimised code as soon as the browser has it. Natively the call costs
+// nothing to speak of: a few dozen calls per solve.
+//
+// There is a copy of the pass for each start peg, so that every peg index in
+// it is a constant, and each of its six moves is code of its own that goes
+// straight on to the copy of its next start. The heights are variables of
+// their own, which every compiler keeps in registers; a move that picked its
+// pegs at run time, or heights in an array, would put them back in memory.
+template <std::uint32_t interval, typename OnMultiple>
+[[gnu::noinline]] Peg solve_stretch(FlooredPeg (&pegs)[3], Height (&heights)[3], std::uint32_t& steps_kept, Peg start,
+                                    Height full, OnMultiple& on_multiple) {
+    Height h0 = heights[0];
+    Height h1 = heights[1];
+    Height h2 = heights[2];
+    std::uint32_t steps = steps_kept;
+    switch (start) {
+        case 0: goto from_0;
+        case 1: goto from_1;
+        default: goto from_2;
+    }
+
+    // After each move, the done test (peg 0 is not looked at: the starting
+    // tower is not done), then the remainder test of the next pass.
+moved_leaving_0:
+    ++steps;
+    if (h1 == full || h2 == full) [[unlikely]] goto next_start_0;
+    if (steps % interval == 0) [[unlikely]] goto multiple_0;
+from_0:
+    switch (search<0>(pegs, h0, h1, h2)) {
+        case Found::a_to_b: move_top(pegs[0], h0, pegs[1], h1); goto moved_leaving_2;
+        case Found::a_to_c: move_top(pegs[0], h0, pegs[2], h2); goto moved_leaving_1;
+        case Found::b_to_c: move_top(pegs[1], h1, pegs[2], h2); goto moved_leaving_0;
+        case Found::b_to_a: move_top(pegs[1], h1, pegs[0], h0); goto moved_leaving_2;
+        case Found::c_to_a: move_top(pegs[2], h2, pegs[0], h0); goto moved_leaving_1;
+        case Found::c_to_b: move_top(pegs[2], h2, pegs[1], h1); goto moved_leaving_0;
+    }
+
+moved_leaving_1:
+    ++steps;
+    if (h1 == full || h2 == full) [[unlikely]] goto next_start_1;
+    if (steps % interval == 0) [[unlikely]] goto multiple_1;
+from_1:
+    switch (search<1>(pegs, h1, h2, h0)) {
+        case Found::a_to_b: move_top(pegs[1], h1, pegs[2], h2); goto moved_leaving_0;
+        case Found::a_to_c: move_top(pegs[1], h1, pegs[0], h0); goto moved_leaving_2;
+        case Found::b_to_c: move_top(pegs[2], h2, pegs[0], h0); goto moved_leaving_1;
+        case Found::b_to_a: move_top(pegs[2], h2, pegs[1], h1); goto moved_leaving_0;
+        case Found::c_to_a: move_top(pegs[0], h0, pegs[1], h1); goto moved_leaving_2;
+        case Found::c_to_b: move_top(pegs[0], h0, pegs[2], h2); goto moved_leaving_1;
+    }
+
+moved_leaving_2:
+    ++steps;
+    if (h1 == full || h2 == full) [[unlikely]] goto next_start_2;
+    if (steps % interval == 0) [[unlikely]] goto multiple_2;
+from_2:
+    switch (search<2>(pegs, h2, h0, h1)) {
+        case Found::a_to_b: move_top(pegs[2], h2, pegs[0], h0); goto moved_leaving_1;
+        case Found::a_to_c: move_top(pegs[2], h2, pegs[1], h1); goto moved_leaving_0;
+        case Found::b_to_c: move_top(pegs[0], h0, pegs[1], h1); goto moved_leaving_2;
+        case Found::b_to_a: move_top(pegs[0], h0, pegs[2], h2); goto moved_leaving_1;
+        case Found::c_to_a: move_top(pegs[1], h1, pegs[2], h2); goto moved_leaving_0;
+        case Found::c_to_b: move_top(pegs[1], h1, pegs[0], h0); goto moved_leaving_2;
+    }
+
+    // Each copy returns a constant of its own, so that no compiler carries
+    // the next start in a register from move to move.
+multiple_0:
+    on_multiple(static_cast<std::int32_t>(steps));
+next_start_0:
+    heights[0] = h0, heights[1] = h1, heights[2] = h2;
+    steps_kept = steps;
+    return 0;
+multiple_1:
+    on_multiple(static_cast<std::int32_t>(steps));
+next_start_1:
+    heights[0] = h0, heights[1] = h1, heights[2] = h2;
+    steps_kept = steps;
+    return 1;
+multiple_2:
+    on_multiple(static_cast<std::int32_t>(steps));
+next_start_2:
+    heights[0] = h0, heights[1] = h1, heights[2] = h2;
+    steps_kept = steps;
+    return 2;
+}
+
+}  // namespace tower_detail
+
 template <std::int32_t every, typename OnMultiple>
 inline void tower_solve(TowerState& tower, OnMultiple on_multiple) {
     using namespace tower_detail;
     static_assert(every >= 1);
     constexpr auto interval = static_cast<std::uint32_t>(every);
-    const std::int32_t full = tower.disks - 1;
-    std::int32_t top_0 = tower.tops[0];
-    std::int32_t top_1 = tower.tops[1];
-    std::int32_t top_2 = tower.tops[2];
     auto steps = static_cast<std::uint32_t>(tower.steps);
-    auto start = static_cast<Peg>(tower.start);
+    if (steps % interval == 0) on_multiple(static_cast<std::int32_t>(steps));
     // A tower without disks: one pass, which moves nothing and finds it done.
-    bool finished = tower.disks == 0;
+    if (tower.disks == 0) return;
+    FlooredPeg pegs[3];
+    Height heights[3];
+    for (Peg peg = 0; peg < 3; ++peg) {
+        pegs[peg][0] = floor_disk;
+        std::copy_n(tower.pegs[peg], tower_max_capacity, pegs[peg] + 1);
+        heights[peg] = static_cast<Height>(tower.tops[peg] + 1);
+    }
+    const auto full = static_cast<Height>(tower.disks);
+    auto start = static_cast<Peg>(tower.start);
     do {
-        if (steps % interval == 0) on_multiple(static_cast<std::int32_t>(steps));
-        if (finished) break;
-        // The passes up to the next multiple, or the end, call nothing. The
-        // switch is tower_step's written out again, not a function called by
-        // both: one that a compiler does not inline (Clang did not) takes the
-        // tops' addresses and puts them back in memory.
-        do {
-            switch (start) {
-                case 0: start = move_from<0>(tower.pegs, top_0, top_1, top_2); break;
-                case 1: start = move_from<1>(tower.pegs, top_1, top_2, top_0); break;
-                default: start = move_from<2>(tower.pegs, top_2, top_0, top_1); break;
-            }
-            ++steps;
-            finished = done(full, top_1, top_2);
-        } while (!finished && steps % interval != 0);
-    } while (!finished);
-    tower.tops[0] = top_0;
-    tower.tops[1] = top_1;
-    tower.tops[2] = top_2;
+        start = solve_stretch<interval>(pegs, heights, steps, start, full, on_multiple);
+    } while (heights[1] != full && heights[2] != full);
+    for (Peg peg = 0; peg < 3; ++peg) {
+        std::copy_n(pegs[peg] + 1, tower_max_capacity, tower.pegs[peg]);
+        tower.tops[peg] = static_cast<std::int32_t>(heights[peg]) - 1;
+    }
     tower.steps = static_cast<std::int32_t>(steps);
     tower.start = static_cast<std::int32_t>(start);
 }
