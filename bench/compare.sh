@@ -8,10 +8,9 @@
 # compiler; then the towertime of each further build against the first
 # build's (Clang's against GCC's). The peers are towertime's own program on
 # another solver:
-#   specialised  the same search and remainder test, specialised on the start
-#                peg, with the tops, steps and start in variables of their own
-#                (the goal: towertime at most 1.15 times its time, and 1.05
-#                times its instructions)
+#   yardstick    the rule's search written from the rule alone, in the
+#                fastest form we know (the goal: towertime at most 1.15
+#                times its time, and 1.05 times its instructions)
 #   recursive    the textbook recursion (the goal: at most 0.75 times it)
 #   transcribed  the move rule written out line by line
 #
@@ -75,14 +74,14 @@ for build in "${builds[@]}"; do
     echo "$build: $(compiler_of "$build")"
     if command -v valgrind >/dev/null; then
         own=$(instructions "$build/towertime/towertime")
-        peer=$(instructions "$build/bench/towertime_specialised")
+        peer=$(instructions "$build/bench/towertime_yardstick")
         awk -v a="$own" -v b="$peer" 'BEGIN {
-            printf "  instructions: towertime %.3f G, specialised %.3f G: %.3f times\n", a / 1e9, b / 1e9, a / b }'
+            printf "  instructions: towertime %.3f G, yardstick %.3f G: %.3f times\n", a / 1e9, b / 1e9, a / b }'
     else
         echo "  instructions: not counted, valgrind is not installed"
     fi
     echo "  towertime's time over each peer's, in $pairs (towertime, peer, towertime) runs:"
-    for peer in specialised recursive transcribed; do
+    for peer in yardstick recursive transcribed; do
         printf "    %-12s %s\n" "$peer" "$(pair_ratios "$build/towertime/towertime" "$build/bench/towertime_$peer")"
     done
 done

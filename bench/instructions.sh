@@ -8,7 +8,9 @@
 #   instructions.sh check MAX DETACHED TOWERTIME PEER
 #                                               both counts and their ratio;
 #                                               fails when TOWERTIME executes
-#                                               more than MAX times PEER's
+#                                               more than MAX times PEER's,
+#                                               or when PEER does not print
+#                                               towertime's output
 #
 # Exit status 77 when valgrind is not installed: nothing can be counted.
 set -eu
@@ -34,6 +36,12 @@ case ${1:-} in
         ;;
     check)
         max=$2
+        # A peer that skipped work would make the check harder to pass, not
+        # easier; one that printed something else would measure nothing.
+        if ! "$3" "$5" </dev/null | python3 "$(dirname "$0")/../tests/towertime_output.py"; then
+            echo "$5 does not print towertime's output" >&2
+            exit 1
+        fi
         towertime=$(count "$3" "$4")
         peer=$(count "$3" "$5")
         echo "towertime: $towertime instructions"
@@ -44,7 +52,7 @@ case ${1:-} in
         awk -v a="$towertime" -v b="$peer" -v m="$max" 'BEGIN { exit !(a <= m * b) }'
         ;;
     *)
-        sed -n '2,13s/^# \{0,1\}//p' "$0" >&2
+        sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
         exit 2
         ;;
 esac

@@ -1,5 +1,7 @@
 #include "bench/solvers.h"
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "bench/transcription.h"
@@ -26,88 +28,105 @@ void move_recursively(TowerState& tower, std::FILE* out, std::int32_t disks, std
     move_recursively(tower, out, disks - 1, via, to);
 }
 
-using Pegs = std::int32_t[3][tower_max_capacity];
+// The yardstick's pegs: a peg is its slots, slot 0 a floor larger than any
+// disk, and its height, the number of disks on it, which is the index of its
+// top disk (or of the floor). The floor makes an empty peg accept every disk
+// and refuses it as a source, with no test of its own.
+using Peg = std::int32_t[benchmark_slots + 1];
+constexpr std::int32_t floor_size = INT32_MAX;
 
-// Disk d ranks d - 1, an empty peg (its slot 63 holds 0) above every disk.
-std::uint32_t rank_of(const Pegs& pegs, std::uint32_t peg, std::int32_t top) {
-    return static_cast<std::uint32_t>(pegs[peg][static_cast<std::uint32_t>(top) & 63u]) - 1u;
+// The rule's move: the disk onto the slot above the target's top, the two
+// heights counted, the slot it left cleared.
+inline void move(Peg& source, std::size_t& source_height, Peg& target, std::size_t& target_height) {
+    target[target_height + 1] = source[source_height];
+    source[source_height] = 0;
+    --source_height;
+    ++target_height;
 }
 
-// Moves the disk ranked `rank` from `source` (top `from`) onto `target`
-// (top `onto`), and counts the two tops on. The pegs are constants, so that
-// each move of a search is code of its own. Like the rest of this search,
-// it is the engine's written out again, not called: a yardstick that stays
-// as it is whatever becomes of the engine's code.
-template <std::uint32_t source, std::uint32_t target>
-void shift(Pegs& pegs, std::int32_t& from, std::int32_t& onto, std::uint32_t rank) {
-    pegs[target][static_cast<std::uint32_t>(onto + 1)] = static_cast<std::int32_t>(rank + 1u);
-    pegs[source][static_cast<std::uint32_t>(from)] = 0;
-    --from;
-    ++onto;
-}
-
-// One move from start peg a, the tops of a, b and c given in that order;
-// returns the next start peg. Each top is a variable of the caller's, read
-// at the start and written at the end, the same on every path.
-template <std::uint32_t a>
-std::uint32_t specialised_step(Pegs& pegs, std::int32_t& top_a, std::int32_t& top_b, std::int32_t& top_c) {
-    constexpr std::uint32_t b = (a + 1) % 3;
-    constexpr std::uint32_t c = (a + 2) % 3;
-    std::int32_t ta = top_a;
-    std::int32_t tb = top_b;
-    std::int32_t tc = top_c;
-    std::uint32_t next = a;
-    const std::uint32_t rank_a = rank_of(pegs, a, ta);
-    const std::uint32_t rank_b = rank_of(pegs, b, tb);
-    if (rank_b > rank_a) {
-        shift<a, b>(pegs, ta, tb, rank_a), next = c;
-    } else if (const std::uint32_t rank_c = rank_of(pegs, c, tc); rank_c > rank_a) {
-        shift<a, c>(pegs, ta, tc, rank_a), next = b;
-    } else if (rank_c > rank_b) {
-        shift<b, c>(pegs, tb, tc, rank_b);
-    } else if (rank_a > rank_b) {
-        shift<b, a>(pegs, tb, ta, rank_b), next = c;
-    } else if (rank_a > rank_c) {
-        shift<c, a>(pegs, tc, ta, rank_c), next = b;
-    } else {
-        shift<c, b>(pegs, tc, tb, rank_c);
+// The yardstick's pegs as the tower they stand for.
+TowerState solved(const Peg (&pegs)[3], const std::size_t (&heights)[3], std::uint32_t steps, std::int32_t start) {
+    TowerState tower;
+    tower_init(tower, benchmark_disks, benchmark_slots);
+    for (std::size_t peg = 0; peg < 3; ++peg) {
+        for (std::size_t slot = 0; slot < benchmark_slots; ++slot) tower.pegs[peg][slot] = pegs[peg][slot + 1];
+        tower.tops[peg] = static_cast<std::int32_t>(heights[peg]) - 1;
     }
-    top_a = ta;
-    top_b = tb;
-    top_c = tc;
-    return next;
+    tower.steps = static_cast<std::int32_t>(steps);
+    tower.start = start;
+    return tower;
 }
 
 }  // namespace
 
-TowerState solve_specialised(std::FILE* out) {
-    TowerState tower;
-    tower_init(tower, benchmark_disks, benchmark_slots);
-    const std::int32_t full = tower.disks - 1;
-    std::int32_t top_0 = tower.tops[0];
-    std::int32_t top_1 = tower.tops[1];
-    std::int32_t top_2 = tower.tops[2];
+// Written from the rule alone, as fast as it can be: three copies of the
+// pass, one for each start peg, each with its pegs as constants, and every
+// move jumping straight to the pass of the start it leaves behind. The
+// pass's order is the rule's: the remainder test, the search (sources from
+// the start peg on, each trying the next peg first), the move, the done test.
+TowerState solve_yardstick(std::FILE* out) {
+    constexpr std::size_t disks = benchmark_disks;
+    Peg pegs[3] = {};
+    for (Peg& peg : pegs) peg[0] = floor_size;
+    for (std::size_t slot = 1; slot <= disks; ++slot) pegs[0][slot] = static_cast<std::int32_t>(disks + 1 - slot);
+    std::size_t h0 = disks;
+    std::size_t h1 = 0;
+    std::size_t h2 = 0;
     std::uint32_t steps = 0;
-    std::uint32_t start = 0;
-    bool done = false;
-    do {
-        print_progress(out, static_cast<std::int32_t>(steps));
-        do {
-            switch (start) {
-                case 0: start = specialised_step<0>(tower.pegs, top_0, top_1, top_2); break;
-                case 1: start = specialised_step<1>(tower.pegs, top_1, top_2, top_0); break;
-                default: start = specialised_step<2>(tower.pegs, top_2, top_0, top_1); break;
-            }
-            ++steps;
-            done = top_1 == full || top_2 == full;
-        } while (!done && steps % progress_interval != 0);
-    } while (!done);
-    tower.tops[0] = top_0;
-    tower.tops[1] = top_1;
-    tower.tops[2] = top_2;
-    tower.steps = static_cast<std::int32_t>(steps);
-    tower.start = static_cast<std::int32_t>(start);
-    return tower;
+    goto pass_from_0;
+
+moved_leaving_0:
+    ++steps;
+    if (h1 == disks || h2 == disks) [[unlikely]] return solved(pegs, {h0, h1, h2}, steps, 0);
+pass_from_0:
+    if (steps % progress_interval == 0) [[unlikely]] print_progress_line(out, static_cast<std::int32_t>(steps));
+    {
+        const std::int32_t d0 = pegs[0][h0];
+        const std::int32_t d1 = pegs[1][h1];
+        if (d0 < d1) { move(pegs[0], h0, pegs[1], h1); goto moved_leaving_2; }
+        const std::int32_t d2 = pegs[2][h2];
+        if (d0 < d2) { move(pegs[0], h0, pegs[2], h2); goto moved_leaving_1; }
+        if (d1 < d2) { move(pegs[1], h1, pegs[2], h2); goto moved_leaving_0; }
+        if (d1 < d0) { move(pegs[1], h1, pegs[0], h0); goto moved_leaving_2; }
+        if (d2 < d0) { move(pegs[2], h2, pegs[0], h0); goto moved_leaving_1; }
+        move(pegs[2], h2, pegs[1], h1);
+        goto moved_leaving_0;
+    }
+
+moved_leaving_1:
+    ++steps;
+    if (h1 == disks || h2 == disks) [[unlikely]] return solved(pegs, {h0, h1, h2}, steps, 1);
+    if (steps % progress_interval == 0) [[unlikely]] print_progress_line(out, static_cast<std::int32_t>(steps));
+    {
+        const std::int32_t d1 = pegs[1][h1];
+        const std::int32_t d2 = pegs[2][h2];
+        if (d1 < d2) { move(pegs[1], h1, pegs[2], h2); goto moved_leaving_0; }
+        const std::int32_t d0 = pegs[0][h0];
+        if (d1 < d0) { move(pegs[1], h1, pegs[0], h0); goto moved_leaving_2; }
+        if (d2 < d0) { move(pegs[2], h2, pegs[0], h0); goto moved_leaving_1; }
+        if (d2 < d1) { move(pegs[2], h2, pegs[1], h1); goto moved_leaving_0; }
+        if (d0 < d1) { move(pegs[0], h0, pegs[1], h1); goto moved_leaving_2; }
+        move(pegs[0], h0, pegs[2], h2);
+        goto moved_leaving_1;
+    }
+
+moved_leaving_2:
+    ++steps;
+    if (h1 == disks || h2 == disks) [[unlikely]] return solved(pegs, {h0, h1, h2}, steps, 2);
+    if (steps % progress_interval == 0) [[unlikely]] print_progress_line(out, static_cast<std::int32_t>(steps));
+    {
+        const std::int32_t d2 = pegs[2][h2];
+        const std::int32_t d0 = pegs[0][h0];
+        if (d2 < d0) { move(pegs[2], h2, pegs[0], h0); goto moved_leaving_1; }
+        const std::int32_t d1 = pegs[1][h1];
+        if (d2 < d1) { move(pegs[2], h2, pegs[1], h1); goto moved_leaving_0; }
+        if (d0 < d1) { move(pegs[0], h0, pegs[1], h1); goto moved_leaving_2; }
+        if (d0 < d2) { move(pegs[0], h0, pegs[2], h2); goto moved_leaving_1; }
+        if (d1 < d2) { move(pegs[1], h1, pegs[2], h2); goto moved_leaving_0; }
+        move(pegs[1], h1, pegs[0], h0);
+        goto moved_leaving_2;
+    }
+
 }
 
 TowerState solve_transcribed(std::FILE* out) {

@@ -13,11 +13,11 @@ TowerState solve_transcribed(std::FILE* out);
 // The textbook recursion: no search at all.
 TowerState solve_recursive(std::FILE* out);
 
-// The same search and remainder test as towertime's, specialised on the
-// start peg, with the three top indices in local variables the compiler
-// keeps in registers; the state is written back only at the end. The limit
-// of a searching engine that keeps its state in the record.
-TowerState solve_specialised(std::FILE* out);
+// The yardstick: the rule's search, remainder test and done test, written
+// from the rule alone in the fastest form we know, with no code of the
+// engine's: what a searching solver can do. It is never reshaped to follow
+// the engine; the engine is measured against it.
+TowerState solve_yardstick(std::FILE* out);
 
 // Move m from peg (m & (m - 1)) % 3 to ((m | (m - 1)) + 1) % 3: the positions
 // with no search and no recursion, the limit for producing them.

@@ -1,5 +1,5 @@
 // ns per move of the engine's tower_step against the line-by-line rule, and
-// whole 26-disk solves: towertime's own, the register-specialised search,
+// whole 26-disk solves: towertime's own, the yardstick search,
 // the recursion, the line-by-line rule and the closed form.
 #include <benchmark/benchmark.h>
 
@@ -60,8 +60,8 @@ void towertime_solve(benchmark::State& state) {
 void transcribed_solve(benchmark::State& state) {
     solve_benchmark(state, [] { benchmark::DoNotOptimize(solve_transcribed(discard()).steps); });
 }
-void specialised_solve(benchmark::State& state) {
-    solve_benchmark(state, [] { benchmark::DoNotOptimize(solve_specialised(discard()).steps); });
+void yardstick_solve(benchmark::State& state) {
+    solve_benchmark(state, [] { benchmark::DoNotOptimize(solve_yardstick(discard()).steps); });
 }
 void recursive_solve(benchmark::State& state) {
     solve_benchmark(state, [] { benchmark::DoNotOptimize(solve_recursive(discard()).steps); });
@@ -84,8 +84,8 @@ BENCHMARK(transcribed_solve)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(specialised_solve)
-    ->Name("solve/specialised")
+BENCHMARK(yardstick_solve)
+    ->Name("solve/yardstick")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

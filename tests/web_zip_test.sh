@@ -16,7 +16,7 @@ unzip -q "$zip" -d "$scratch"
 site=$scratch/$name
 files=$(cd "$site" && find . -type f | sort | tr '\n' ' ')
 expected="./LICENSE ./bench.html ./bench.js ./favicon.svg ./index.html ./page.js ./style.css ./towertime.html "
-expected+="./towertime.wasm ./towertime_no_asyncify.wasm ./towertime_specialised.wasm ./towerview.html "
+expected+="./towertime.wasm ./towertime_no_asyncify.wasm ./towertime_yardstick.wasm ./towerview.html "
 expected+="./towerview.wasm ./worker.js ./xterm/LICENSE ./xterm/xterm.css ./xterm/xterm.js "
 [ "$files" = "$expected" ] || fail "the zip holds: $files"
 grep -q "MIT License" "$site/LICENSE" || fail "LICENSE is not the MIT licence"

@@ -2,8 +2,7 @@
 // to WebAssembly and run in one worker, alternately, as bench/compare.sh
 // runs them natively: each peer run stands between two towertime runs, and
 // that pair's ratio is their mean time over the peer's. Reported for each
-// peer: the median of the ratios and their spread. ?pairs=N sets the pairs
-// (21 by default), ?start starts at once.
+// peer: the median of the ratios and their spread.
 'use strict';
 
 (function () {
@@ -13,13 +12,10 @@
   const pairRows = document.getElementById('pairs');
   const result = document.getElementById('result');
   const startButton = document.getElementById('start');
-  const query = new URLSearchParams(location.search);
-  const asked = Number(query.get('pairs'));
-  const pairs = Number.isInteger(asked) && asked > 0 ? asked : 21;
+  const pairCount = document.getElementById('pair-count');
   const peers = [
-    // bench/solvers.cpp's search specialised on the start peg: the goal is
-    // towertime at most 1.15 times it.
-    { name: 'specialised', url: 'towertime_specialised.wasm' },
+    // bench/solvers.cpp's yardstick: the goal is towertime at most 1.15 times it.
+    { name: 'yardstick', url: 'towertime_yardstick.wasm' },
     // towertime itself without Asyncify (its wait ends at once): what the
     // wait's transformation costs the solve, which should be nothing.
     { name: 'no Asyncify', url: 'towertime_no_asyncify.wasm' },
@@ -62,6 +58,8 @@
   }
 
   function run() {
+    const asked = Number(pairCount.value);
+    const pairs = Number.isInteger(asked) && asked > 0 ? asked : 21;
     startButton.disabled = true;
     firstRuns.textContent = '';
     pairRows.textContent = '';
@@ -106,5 +104,4 @@
   }
 
   startButton.addEventListener('click', run);
-  if (query.has('start')) run();
 })();
