@@ -34,19 +34,40 @@ double elapsed_seconds(std::int32_t t0, std::int32_t t1);
 // years and thousands of years.
 void print_report(std::FILE* out, double seconds);
 
+// The progress lines of a solve, to `out`; with none, the solve prints
+// nothing. One type for both, so that the warm-up runs the very code that
+// is timed.
+struct ProgressLines {
+    std::FILE* out;
+    void operator()(std::int32_t steps) const {
+        if (out != nullptr) print_progress_line(out, steps);
+    }
+};
+
+// Disks of the warm-up solve: a thousandth of a second natively, long enough
+// in a browser for its optimised code of the solve to be there.
+inline constexpr std::int32_t warm_up_disks = 20;
+
 // Solves the tower, printing a progress line every 1000000 moves, "Ende!"
 // and the result line, and times it with `clock`. Returns the seconds shown.
 // The disk count is a constant of the program, so that the timed loop is
 // compiled for it: towertime's own is benchmark_disks, and the tests' quick
 // towertime has fewer.
+//
+// Before the clock starts, a smaller tower is solved by the same code,
+// silently: a browser compiles the solve first with its quick compiler and
+// switches to its optimised code as the solve goes on (tower_solve), so the
+// time measured is that of the optimised code from the first move.
 template <std::int32_t disks = benchmark_disks>
 double run_benchmark(std::FILE* out, ClockFn clock) {
     TowerState tower;
+    tower_init(tower, warm_up_disks, benchmark_slots);
+    tower_solve<progress_interval>(tower, ProgressLines{nullptr});
     tower_init(tower, disks, benchmark_slots);
     const std::int32_t t0 = clock();
     // The passes (the progress test, tower_step, tower_done) run in the
     // engine's loop, which calls back for each progress line.
-    tower_solve<progress_interval>(tower, [out](std::int32_t steps) { print_progress_line(out, steps); });
+    tower_solve<progress_interval>(tower, ProgressLines{out});
     print(out, "Ende!\n");
     const std::int32_t t1 = clock();
     const double seconds = elapsed_seconds(t0, t1);
