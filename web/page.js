@@ -70,12 +70,26 @@
   terminal.attachCustomKeyEventHandler(() => false);
 
   let text = '';
-  let textShown = true;
   const decoder = new TextDecoder();
 
-  function showText() {
-    textShown = true;
+  // While towertime solves, what it prints is drawn at most four times a
+  // second: drawing takes processor time from the solve, which on a machine
+  // of two cores shows in its seconds. towerview's frames are drawn as they
+  // come. Either way, what comes together is drawn once.
+  const drawEveryMs = animation ? 0 : 250;
+  let undrawn = [];
+  let drawing = null;
+
+  function draw() {
+    clearTimeout(drawing);
+    drawing = null;
+    for (const bytes of undrawn) terminal.write(bytes);
+    undrawn = [];
     outputText.textContent = text;
+  }
+
+  function drawSoon() {
+    if (drawing === null) drawing = setTimeout(draw, drawEveryMs);
   }
 
   function keepLastLines() {
@@ -88,17 +102,13 @@
   }
 
   function printed(fd, bytes, at) {
-    terminal.write(bytes);
+    undrawn.push(bytes);
+    drawSoon();
     if (fd !== 1) return;
     const written = decoder.decode(bytes, { stream: true });
     if (trace) trace.push({ at, text: written });
     text += written;
     keepLastLines();
-    // One update of #output for what comes together.
-    if (textShown) {
-      textShown = false;
-      setTimeout(showText, 0);
-    }
   }
 
   // 'loading', 'running', 'waiting', 'ended'
@@ -107,8 +117,8 @@
 
   function ended(status) {
     phase = 'ended';
-    // All that was printed is in #output before #state says it has ended.
-    showText();
+    // All that was printed is drawn, and in #output, before #state says it has ended.
+    draw();
     say(`ended, exit status ${status}`);
     hint.textContent = `${name} has ended.`;
     stopButton.hidden = true;
@@ -116,10 +126,11 @@
   }
 
   function start() {
+    undrawn = [];
     terminal.reset();
     text = '';
     decoder.decode();
-    showText();
+    draw();
     tell('');
     againButton.hidden = true;
     stopButton.hidden = !animation;
@@ -138,6 +149,8 @@
     }
     if (trace) trace.length = 0;
     worker.postMessage({ type: 'run', url: `${name}.wasm`, gate: query.get('gate') });
+    for (const key of early) worker.postMessage(key);
+    early = [];
   }
 
   function heard(event) {
@@ -149,12 +162,13 @@
       say('running');
     } else if (message.type === 'waiting') {
       phase = 'waiting';
-      showText();
+      draw();
       say('waiting for a key');
       hint.textContent = `${name} waits for a key: press one, or tap the terminal.`;
     } else if (message.type === 'exit') {
       ended(message.status);
     } else if (message.type === 'failed') {
+      draw();
       const started = phase !== 'loading';
       phase = 'ended';
       tell(started ? `${name} stopped with an error: ${message.message}.` : `${name} could not run: ${message.message}.`);
@@ -180,8 +194,13 @@
       (event.getModifierState && event.getModifierState('AltGraph') ? 16 : 0);
   }
 
+  // Keys typed before the first run has started wait here for it.
+  let early = [];
+
   function sendKey(key, modifiers) {
-    worker.postMessage({ type: 'key', key, modifiers });
+    const message = { type: 'key', key, modifiers };
+    if (worker === null) early.push(message);
+    else worker.postMessage(message);
   }
 
   // Until the program ends, every key press is its own: none moves the
@@ -209,5 +228,9 @@
 
   stopButton.addEventListener('click', stop);
   againButton.addEventListener('click', start);
-  start();
+  // Opening a page keeps a browser busy for a while after its scripts run
+  // (compiling them, laying out the terminal), and on a machine of two cores
+  // that work would be timed with towertime's first solve: the program
+  // starts a second after the page began to open. #state says loading until then.
+  setTimeout(start, animation ? 0 : Math.max(0, 1000 - performance.now()));
 })();

@@ -1,52 +1,153 @@
-// make bench-web: the speed page (bench.html) in headless Chromium, then
-// headless Firefox, each with what it reports: the first run of each
-// program, towertime's time over each peer's (median of the pairs and the
-// spread), and every pair. PAIRS=N sets the pairs (21 by default).
-import { browsers, launch, openPage } from './browsers.mjs';
+// make bench-web: towertime's speed in headless Chromium, then headless
+// Firefox, as a visitor meets it and settled:
+//
+// - fresh pages: LAUNCHES times a new browser with a new profile opens
+//   towertime.html, and towertime runs RUNS times on it (Run again): the
+//   first and the second run over the settled figure of the same page (the
+//   median of its third run on), and the settled figure;
+// - the speed page (bench.html): towertime against the yardstick, both as
+//   WebAssembly in one worker, in PAIRS alternating pairs;
+// - the settled figure over the native build's (TOWERS_NATIVE, a towertime
+//   run with no terminal through TOWERS_DETACHED), timed just before.
+//
+// LAUNCHES (5), RUNS (6) and PAIRS (21) set the amounts.
+import { spawnSync } from 'node:child_process';
+import { browsers, launch, openPage, press, stateReads, textOf } from './browsers.mjs';
 import { serve } from './server.mjs';
 
 const site = process.env.TOWERS_SITE;
 if (!site) throw new Error('TOWERS_SITE names the site to serve');
-const pairs = Number(process.env.PAIRS) || 21;
+const count = (name, fallback, least) => {
+  const given = Number(process.env[name] || fallback);
+  if (!Number.isInteger(given) || given < least) throw new Error(`${name} must be a whole number, at least ${least}`);
+  return given;
+};
+const launches = count('LAUNCHES', 5, 1);
+const runs = count('RUNS', 6, 3);
+const pairs = count('PAIRS', 21, 1);
 const chosen = (process.env.TOWERS_BROWSERS || 'chromium,firefox').split(',');
+
+function median(values) {
+  return quantile(values, 0.5);
+}
+
+// The value at q (0 to 1) of the numbers, between neighbours as bench/compare.sh takes it.
+function quantile(values, q) {
+  const sorted = values.slice().sort((a, b) => a - b);
+  const i = q * (sorted.length - 1);
+  const low = Math.floor(i);
+  const high = Math.min(low + 1, sorted.length - 1);
+  return sorted[low] + (i - low) * (sorted[high] - sorted[low]);
+}
+
+function spread(values) {
+  const sorted = values.slice().sort((a, b) => a - b);
+  return `median ${median(values).toFixed(2)}, all ${sorted[0].toFixed(2)} to ${sorted[sorted.length - 1].toFixed(2)}`;
+}
+
+function secondsShown(output) {
+  const match = /Dauer: (-?[0-9.]+) Sekunden/.exec(output);
+  if (!match) throw new Error(`no result line in: ${output.slice(-300)}`);
+  return Number(match[1]);
+}
+
+// The native build's seconds, median of `times` runs; null without one.
+function nativeSeconds(times) {
+  const native = process.env.TOWERS_NATIVE;
+  const detached = process.env.TOWERS_DETACHED;
+  if (!native || !detached) return null;
+  const seconds = [];
+  for (let i = 0; i < times; i++) {
+    const run = spawnSync(detached, [native], { stdio: ['ignore', 'pipe', 'inherit'], encoding: 'utf8' });
+    if (run.status !== 0) throw new Error(`${native}: status ${run.status}`);
+    seconds.push(secondsShown(run.stdout));
+  }
+  return median(seconds);
+}
+
+// Every page is watched as the tests watch it: what leaves the site or
+// reaches the console as an error makes the figures worthless.
+function keptToItself(watched, where) {
+  const { outside, errors } = watched.clean();
+  if (outside.length || errors.length) throw new Error(`${where} did not keep to itself: ${JSON.stringify({ outside, errors })}`);
+}
+
+// One fresh browser: towertime run `runs` times on one page; its seconds.
+async function freshPage(browser, origin) {
+  const launched = await launch(browser);
+  try {
+    const watched = await openPage(launched, origin);
+    const { page } = watched;
+    await page.goto(`${origin}/towertime.html`);
+    const seconds = [];
+    for (let run = 0; run < runs; run++) {
+      await stateReads(page, 'waiting for a key', 120000);
+      seconds.push(secondsShown(await textOf(page, '#output')));
+      await press(page, browser.name, ['x']);
+      await stateReads(page, 'ended, exit status 0');
+      if (run + 1 < runs) await page.click('#again');
+    }
+    keptToItself(watched, 'towertime.html');
+    return seconds;
+  } finally {
+    await launched.close();
+  }
+}
+
+// The speed page's comparison; its report lines.
+async function speedPage(browser, origin) {
+  const launched = await launch(browser);
+  try {
+    const watched = await openPage(launched, origin);
+    const { page } = watched;
+    await page.goto(`${origin}/bench.html`);
+    await page.$eval('#pair-count', (field, value) => { field.value = value; }, String(pairs));
+    await page.click('#start');
+    // A guard against a hang only: three 26-disk solves per pair and peer.
+    await page.waitForFunction(() => ['done', 'failed'].includes(document.getElementById('state').textContent),
+      { timeout: 1800000, polling: 500 });
+    const state = await textOf(page, '#state');
+    if (state !== 'done') throw new Error(`the speed page failed: ${await textOf(page, '#notice')}`);
+    keptToItself(watched, 'bench.html');
+    return await page.$$eval('#result li', (items) => items.map((item) => item.textContent));
+  } finally {
+    await launched.close();
+  }
+}
 
 const server = await serve([site]);
 let failed = false;
 try {
   for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
-    const launched = await launch(browser);
     try {
-      const watched = await openPage(launched, server.origin);
-      const { page } = watched;
-      await page.goto(`${server.origin}/bench.html?start&pairs=${pairs}`);
-      // A guard against a hang only: 26-disk solves, three per pair and peer.
-      await page.waitForFunction(() => ['done', 'failed'].includes(document.getElementById('state').textContent),
-        { timeout: 1800000, polling: 500 });
-      const report = await page.evaluate(() => ({
-        version: navigator.userAgent,
-        state: document.getElementById('state').textContent,
-        notice: document.getElementById('notice').textContent,
-        result: [...document.querySelectorAll('#result li')].map((item) => item.textContent),
-        first: [...document.querySelectorAll('#first tr')].map((tr) => tr.innerText.replace(/\t/g, ' ')),
-        pairs: [...document.querySelectorAll('#pairs tr')].map((tr) => tr.innerText.replace(/\t/g, ' ')),
-      }));
-      console.log(`== ${browser.name} (${report.version})`);
-      if (report.state !== 'done') {
-        failed = true;
-        console.log(`failed: ${report.notice}`);
-        continue;
+      const probe = await launch(browser);
+      const version = await probe.instance.version();
+      await probe.close();
+      console.log(`== ${browser.name} (${version})`);
+      const native = nativeSeconds(11);
+      console.log(`fresh pages: ${launches} new browsers, ${runs} runs of towertime each, in seconds:`);
+      const firsts = [];
+      const seconds = [];
+      const settled = [];
+      for (let each = 1; each <= launches; each++) {
+        const times = await freshPage(browser, server.origin);
+        const later = median(times.slice(2));
+        firsts.push(times[0] / later);
+        seconds.push(times[1] / later);
+        settled.push(later);
+        console.log(`  ${times.map((time) => time.toFixed(3)).join(' ')}`);
       }
-      console.log(`first runs, seconds: ${report.first.join(', ')}`);
-      console.log('pairs: pair, peer, towertime before, peer, towertime after, ratio');
-      for (const line of report.pairs) console.log(`  ${line}`);
-      for (const line of report.result) console.log(line);
-      const { outside, errors } = watched.clean();
-      if (outside.length || errors.length) {
-        failed = true;
-        console.log('the page did not keep to itself:', { outside, errors });
+      console.log(`first run over settled:  ${spread(firsts)}`);
+      console.log(`second run over settled: ${spread(seconds)}`);
+      console.log(`settled: median ${median(settled).toFixed(3)} s`);
+      if (native !== null) {
+        console.log(`native build: median ${native.toFixed(3)} s; settled over native: ${(median(settled) / native).toFixed(2)}`);
       }
-    } finally {
-      await launched.close();
+      console.log(`speed page, ${pairs} pairs:`);
+      for (const line of await speedPage(browser, server.origin)) console.log(`  ${line}`);
+    } catch (error) {
+      failed = true;
+      console.log(`${browser.name}: ${error.message}`);
     }
   }
 } finally {
