@@ -55,8 +55,8 @@ test: build
 # ns per move and whole solves (Google Benchmark), then towertime against
 # its peers, built by each compiler here: GCC's release build and, with
 # clang++ installed, Clang's (bench/compare.sh): instructions, and printed
-# seconds in alternating runs; then, with the browsers here, towertime
-# against the specialised solver in each of them (bench-web).
+# seconds in alternating runs; then, with the browsers here, towertime in
+# each of them (bench-web).
 has_clang = $(shell command -v clang++ >/dev/null 2>&1 && echo yes)
 has_browsers = $(shell for tool in wasm-opt node chromium firefox-esr; do command -v $$tool >/dev/null 2>&1 || exit; done; echo yes)
 bench:
@@ -154,12 +154,15 @@ test-web: web
 	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_TEST_SITE=$(web_folder)/test-site \
 		node --test --test-concurrency=1 test/site.test.mjs
 
-# towertime's solve against the specialised solver's in each browser
-# (bench.html): the browsers' part of make bench.
+# towertime in each browser: its first runs on fresh pages, its settled
+# runs, against the yardstick (bench.html) and against the native build
+# (web/test/bench.mjs): the browsers' part of make bench.
 bench-web: web
 	$(call need,chromium)
 	$(call need,firefox-esr)
-	cd web && TOWERS_SITE=$(web_folder)/site node test/bench.mjs
+	$(call compile,release)
+	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_NATIVE=$(abspath $(call build_dir,release))/towertime/towertime \
+		TOWERS_DETACHED=$(abspath $(call build_dir,release))/tests/detached node test/bench.mjs
 
 # clang-tidy (.clang-tidy) and cppcheck (tests/cppcheck-suppressions.txt)
 # over every translation unit of the Linux, the Windows and the browser build

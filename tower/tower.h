@@ -5,8 +5,9 @@
 // disk number or 0 when empty; slot 0 is the bottom of a peg; `tops` holds the
 // index of each peg's topmost disk, or -1 for an empty peg.
 //
-// The functions are defined here, in the header, so that a caller's loop can
-// inline them: the benchmark times 2^26 - 1 of these calls.
+// The functions are defined here, in the header: tower_solve, the timed
+// loop, is a template on its progress call, and the others are small enough
+// for a caller's loop to inline.
 #pragma once
 
 #include <algorithm>
@@ -45,9 +46,9 @@ bool tower_done(const TowerState& tower);
 // tower_done, until tower_done holds: at least one pass. Before each pass
 // whose `steps` is a multiple of `every` it calls `on_multiple(steps)` (the
 // benchmark's progress line). The same moves as tower_step; the loop that
-// makes millions of them calls this, as it holds the tower's tops, steps and
-// start in variables of its own meanwhile. A constant `every`, so that its
-// remainder is never a division.
+// makes millions of them calls this, as it works on a copy of the tower of
+// its own meanwhile (see below). A constant `every`, so that its remainder
+// is never a division.
 template <std::int32_t every, typename OnMultiple>
 void tower_solve(TowerState& tower, OnMultiple on_multiple);
 
