@@ -8,7 +8,7 @@
 int main() {
     TowerState tower;
     tower_init(tower, view_disks, view_slots);
-    while (play_frame(stdout, tower, clock_ms)) {
+    while (play_frame(stdout, tower)) {
     }
     report_write_error("towerview");
     return 1;

@@ -70,7 +70,7 @@ class WaitMs : public ::testing::TestWithParam<Pause> {};
 TEST_P(WaitMs, EndsAtTheFirstReadingFarEnough) {
     script = GetParam().readings;
     reads = 0;
-    wait_ms(GetParam().ms, scripted_clock);
+    wait_ms<scripted_clock>(GetParam().ms);
     EXPECT_EQ(reads, script.size());
 }
 
@@ -110,7 +110,7 @@ TEST(PlayFrame, DrawsThenPausesThenMoves) {
     watched_tower = &tower;
     const std::string output = printed([&](std::FILE* out) {
         watched_output = out;
-        play_frame(out, tower, watching_clock);
+        play_frame<watching_clock>(out, tower);
     });
     watched_tower = nullptr;
     watched_output = nullptr;
