@@ -77,56 +77,106 @@ TowerState solve_yardstick(std::FILE* out) {
 
 moved_leaving_0:
     ++steps;
-    if (h1 == disks || h2 == disks) [[unlikely]] return solved(pegs, {h0, h1, h2}, steps, 0);
+    if (h1 == disks || h2 == disks) [[unlikely]]
+        return solved(pegs, {h0, h1, h2}, steps, 0);
 pass_from_0:
-    if (steps % progress_interval == 0) [[unlikely]] print_progress_line(out, static_cast<std::int32_t>(steps));
+    if (steps % progress_interval == 0) [[unlikely]]
+        print_progress_line(out, static_cast<std::int32_t>(steps));
     {
         const std::int32_t d0 = pegs[0][h0];
         const std::int32_t d1 = pegs[1][h1];
-        if (d0 < d1) { move(pegs[0], h0, pegs[1], h1); goto moved_leaving_2; }
+        if (d0 < d1) {
+            move(pegs[0], h0, pegs[1], h1);
+            goto moved_leaving_2;
+        }
         const std::int32_t d2 = pegs[2][h2];
-        if (d0 < d2) { move(pegs[0], h0, pegs[2], h2); goto moved_leaving_1; }
-        if (d1 < d2) { move(pegs[1], h1, pegs[2], h2); goto moved_leaving_0; }
-        if (d1 < d0) { move(pegs[1], h1, pegs[0], h0); goto moved_leaving_2; }
-        if (d2 < d0) { move(pegs[2], h2, pegs[0], h0); goto moved_leaving_1; }
+        if (d0 < d2) {
+            move(pegs[0], h0, pegs[2], h2);
+            goto moved_leaving_1;
+        }
+        if (d1 < d2) {
+            move(pegs[1], h1, pegs[2], h2);
+            goto moved_leaving_0;
+        }
+        if (d1 < d0) {
+            move(pegs[1], h1, pegs[0], h0);
+            goto moved_leaving_2;
+        }
+        if (d2 < d0) {
+            move(pegs[2], h2, pegs[0], h0);
+            goto moved_leaving_1;
+        }
         move(pegs[2], h2, pegs[1], h1);
         goto moved_leaving_0;
     }
 
 moved_leaving_1:
     ++steps;
-    if (h1 == disks || h2 == disks) [[unlikely]] return solved(pegs, {h0, h1, h2}, steps, 1);
-    if (steps % progress_interval == 0) [[unlikely]] print_progress_line(out, static_cast<std::int32_t>(steps));
+    if (h1 == disks || h2 == disks) [[unlikely]]
+        return solved(pegs, {h0, h1, h2}, steps, 1);
+    if (steps % progress_interval == 0) [[unlikely]]
+        print_progress_line(out, static_cast<std::int32_t>(steps));
     {
         const std::int32_t d1 = pegs[1][h1];
         const std::int32_t d2 = pegs[2][h2];
-        if (d1 < d2) { move(pegs[1], h1, pegs[2], h2); goto moved_leaving_0; }
+        if (d1 < d2) {
+            move(pegs[1], h1, pegs[2], h2);
+            goto moved_leaving_0;
+        }
         const std::int32_t d0 = pegs[0][h0];
-        if (d1 < d0) { move(pegs[1], h1, pegs[0], h0); goto moved_leaving_2; }
-        if (d2 < d0) { move(pegs[2], h2, pegs[0], h0); goto moved_leaving_1; }
-        if (d2 < d1) { move(pegs[2], h2, pegs[1], h1); goto moved_leaving_0; }
-        if (d0 < d1) { move(pegs[0], h0, pegs[1], h1); goto moved_leaving_2; }
+        if (d1 < d0) {
+            move(pegs[1], h1, pegs[0], h0);
+            goto moved_leaving_2;
+        }
+        if (d2 < d0) {
+            move(pegs[2], h2, pegs[0], h0);
+            goto moved_leaving_1;
+        }
+        if (d2 < d1) {
+            move(pegs[2], h2, pegs[1], h1);
+            goto moved_leaving_0;
+        }
+        if (d0 < d1) {
+            move(pegs[0], h0, pegs[1], h1);
+            goto moved_leaving_2;
+        }
         move(pegs[0], h0, pegs[2], h2);
         goto moved_leaving_1;
     }
 
 moved_leaving_2:
     ++steps;
-    if (h1 == disks || h2 == disks) [[unlikely]] return solved(pegs, {h0, h1, h2}, steps, 2);
-    if (steps % progress_interval == 0) [[unlikely]] print_progress_line(out, static_cast<std::int32_t>(steps));
+    if (h1 == disks || h2 == disks) [[unlikely]]
+        return solved(pegs, {h0, h1, h2}, steps, 2);
+    if (steps % progress_interval == 0) [[unlikely]]
+        print_progress_line(out, static_cast<std::int32_t>(steps));
     {
         const std::int32_t d2 = pegs[2][h2];
         const std::int32_t d0 = pegs[0][h0];
-        if (d2 < d0) { move(pegs[2], h2, pegs[0], h0); goto moved_leaving_1; }
+        if (d2 < d0) {
+            move(pegs[2], h2, pegs[0], h0);
+            goto moved_leaving_1;
+        }
         const std::int32_t d1 = pegs[1][h1];
-        if (d2 < d1) { move(pegs[2], h2, pegs[1], h1); goto moved_leaving_0; }
-        if (d0 < d1) { move(pegs[0], h0, pegs[1], h1); goto moved_leaving_2; }
-        if (d0 < d2) { move(pegs[0], h0, pegs[2], h2); goto moved_leaving_1; }
-        if (d1 < d2) { move(pegs[1], h1, pegs[2], h2); goto moved_leaving_0; }
+        if (d2 < d1) {
+            move(pegs[2], h2, pegs[1], h1);
+            goto moved_leaving_0;
+        }
+        if (d0 < d1) {
+            move(pegs[0], h0, pegs[1], h1);
+            goto moved_leaving_2;
+        }
+        if (d0 < d2) {
+            move(pegs[0], h0, pegs[2], h2);
+            goto moved_leaving_1;
+        }
+        if (d1 < d2) {
+            move(pegs[1], h1, pegs[2], h2);
+            goto moved_leaving_0;
+        }
         move(pegs[1], h1, pegs[0], h0);
         goto moved_leaving_2;
     }
-
 }
 
 TowerState solve_transcribed(std::FILE* out) {

@@ -257,8 +257,10 @@ template <std::uint32_t interval, typename OnMultiple>
     // tower is not done), then the remainder test of the next pass.
 moved_leaving_0:
     ++steps;
-    if (h1 == full || h2 == full) [[unlikely]] goto next_start_0;
-    if (steps % interval == 0) [[unlikely]] goto multiple_0;
+    if (h1 == full || h2 == full) [[unlikely]]
+        goto next_start_0;
+    if (steps % interval == 0) [[unlikely]]
+        goto multiple_0;
 from_0:
     switch (search<0>(pegs, h0, h1, h2)) {
         case Found::a_to_b: move_top(pegs[0], h0, pegs[1], h1); goto moved_leaving_2;
@@ -271,8 +273,10 @@ from_0:
 
 moved_leaving_1:
     ++steps;
-    if (h1 == full || h2 == full) [[unlikely]] goto next_start_1;
-    if (steps % interval == 0) [[unlikely]] goto multiple_1;
+    if (h1 == full || h2 == full) [[unlikely]]
+        goto next_start_1;
+    if (steps % interval == 0) [[unlikely]]
+        goto multiple_1;
 from_1:
     switch (search<1>(pegs, h1, h2, h0)) {
         case Found::a_to_b: move_top(pegs[1], h1, pegs[2], h2); goto moved_leaving_0;
@@ -285,8 +289,10 @@ from_1:
 
 moved_leaving_2:
     ++steps;
-    if (h1 == full || h2 == full) [[unlikely]] goto next_start_2;
-    if (steps % interval == 0) [[unlikely]] goto multiple_2;
+    if (h1 == full || h2 == full) [[unlikely]]
+        goto next_start_2;
+    if (steps % interval == 0) [[unlikely]]
+        goto multiple_2;
 from_2:
     switch (search<2>(pegs, h2, h0, h1)) {
         case Found::a_to_b: move_top(pegs[2], h2, pegs[0], h0); goto moved_leaving_1;
