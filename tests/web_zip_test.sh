@@ -15,7 +15,7 @@ unzip -q "$zip" -d "$scratch"
 
 site=$scratch/$name
 files=$(cd "$site" && find . -type f | sort | tr '\n' ' ')
-expected="./LICENSE ./bench.html ./bench.js ./favicon.svg ./index.html ./page.js ./style.css ./towertime.html "
+expected="./LICENSE ./bench.html ./bench.js ./favicon.svg ./index.html ./page.js ./start-worker.js ./style.css ./towertime.html "
 expected+="./towertime.wasm ./towertime_no_asyncify.wasm ./towertime_yardstick.wasm ./towerview.html "
 expected+="./towerview.wasm ./worker.js ./xterm/LICENSE ./xterm/xterm.css ./xterm/xterm.js "
 [ "$files" = "$expected" ] || fail "the zip holds: $files"

@@ -57,10 +57,18 @@
     return line;
   }
 
-  function run() {
+  function failed(message) {
+    notice.textContent = `The comparison could not run: ${message}.`;
+    notice.hidden = false;
+    stateText.textContent = 'failed';
+    startButton.disabled = false;
+  }
+
+  async function run() {
     const asked = Number(pairCount.value);
     const pairs = Number.isInteger(asked) && asked > 0 ? asked : 21;
     startButton.disabled = true;
+    notice.hidden = true;
     firstRuns.textContent = '';
     pairRows.textContent = '';
     result.textContent = '';
@@ -68,8 +76,8 @@
     const ratios = new Map(peers.map((peer) => [peer.name, []]));
     const seconds = new Map(peers.map((peer) => [peer.name, []]));
     const towertimeSeconds = [];
-    const worker = new Worker('worker.js');
-    worker.onmessage = (event) => {
+    let worker = null;
+    const heard = (event) => {
       const message = event.data;
       if (message.type === 'bench-run' && message.kind === 'first') {
         firstRuns.appendChild(row([message.program, message.seconds.toFixed(3)]));
@@ -94,13 +102,24 @@
         startButton.disabled = false;
       } else if (message.type === 'failed') {
         worker.terminate();
-        notice.textContent = `The comparison could not run: ${message.message}.`;
-        notice.hidden = false;
-        stateText.textContent = 'failed';
-        startButton.disabled = false;
+        failed(message.message);
       }
     };
-    worker.postMessage({ type: 'bench', towertime: 'towertime.wasm', peers, pairs });
+    try {
+      worker = await startWorker(heard, (message) => {
+        worker.terminate();
+        failed(message);
+      });
+    } catch (error) {
+      failed(error.message);
+      return;
+    }
+    worker.postMessage({
+      type: 'bench',
+      towertime: siteAddress('towertime.wasm'),
+      peers: peers.map((peer) => ({ name: peer.name, url: siteAddress(peer.url) })),
+      pairs,
+    });
   }
 
   startButton.addEventListener('click', run);

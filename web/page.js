@@ -1,16 +1,12 @@
-// A program's page: runs the program in a worker (worker.js), shows what it
+// A program's page: runs the program in a worker (start-worker.js), shows what it
 // prints in an xterm.js terminal and, as plain text, in #output, passes key
-// presses on to it, and says in #state what it is doing.
+// presses and presses on the terminal on to it, and says in #state what it
+// is doing.
 //
 // The body's data-program names the program (its .wasm beside the page);
 // data-kind is 'wait' for a program that ends with a wait for a key
 // (towertime), 'animation' for one that runs until it is stopped
 // (towerview).
-//
-// For the tests, the query can ask for: gate=URL, the program held at its
-// first output until that URL answers (worker.js); trace, each write of the
-// program kept in window.towersTrace with its time; lines=N, N lines kept
-// in #output of an animation instead of 1000.
 'use strict';
 
 (function () {
@@ -23,12 +19,10 @@
   const stopButton = document.getElementById('stop');
   const againButton = document.getElementById('again');
   const outputText = document.getElementById('output');
+  const screenBox = document.querySelector('.screen');
   const terminalBox = document.getElementById('terminal');
-  const query = new URLSearchParams(location.search);
   // towerview's text is kept to its last lines; towertime's is kept whole.
-  const keptLines = animation ? Number(query.get('lines')) || 1000 : Infinity;
-  const trace = query.has('trace') ? [] : null;
-  window.towersTrace = trace;
+  const keptLines = animation ? 1000 : Infinity;
   // How a Ctrl+C ends a program in a shell: 128 + SIGINT.
   const interruptedStatus = 130;
 
@@ -56,6 +50,9 @@
     return;
   }
 
+  // The terminal keeps its 80 columns; where they do not fit at the usual
+  // size (a phone), the font shrinks until they do.
+  const usualFontSize = 15;
   const terminal = new Terminal({
     cols: 80,
     rows: animation ? 21 : 30,
@@ -64,10 +61,29 @@
     cursorBlink: false,
     scrollback: 5000,
     fontFamily: 'monospace',
+    fontSize: usualFontSize,
   });
   terminal.open(terminalBox);
   // Keys are the page's to pass on, not the terminal's to interpret.
   terminal.attachCustomKeyEventHandler(() => false);
+
+  function terminalWidth() {
+    return terminalBox.querySelector('.xterm-screen').getBoundingClientRect().width;
+  }
+
+  function fitColumns() {
+    const room = screenBox.clientWidth - (terminalBox.parentElement.offsetWidth - terminalBox.offsetWidth);
+    let size = usualFontSize;
+    terminal.options.fontSize = size;
+    // The width of a column is the font's own, so it is measured, not known.
+    if (terminalWidth() > room) {
+      size = Math.max(1, Math.floor((usualFontSize * room) / terminalWidth()));
+      terminal.options.fontSize = size;
+      while (size > 1 && terminalWidth() > room) terminal.options.fontSize = --size;
+    }
+  }
+  fitColumns();
+  window.addEventListener('resize', fitColumns);
 
   let text = '';
   const decoder = new TextDecoder();
@@ -101,13 +117,11 @@
     text = lines.slice(-keptLines).join('\n') + (ended ? '\n' : '');
   }
 
-  function printed(fd, bytes, at) {
+  function printed(fd, bytes) {
     undrawn.push(bytes);
     drawSoon();
     if (fd !== 1) return;
-    const written = decoder.decode(bytes, { stream: true });
-    if (trace) trace.push({ at, text: written });
-    text += written;
+    text += decoder.decode(bytes, { stream: true });
     keepLastLines();
   }
 
@@ -123,9 +137,21 @@
     hint.textContent = `${name} has ended.`;
     stopButton.hidden = true;
     againButton.hidden = false;
+    againButton.focus();
   }
 
-  function start() {
+  function failed(message) {
+    draw();
+    const started = phase !== 'loading';
+    phase = 'ended';
+    tell(started ? `${name} stopped with an error: ${message}.` : `${name} could not run: ${message}.`);
+    say(started ? 'ended with an error' : 'not started');
+    stopButton.hidden = true;
+    againButton.hidden = false;
+    againButton.focus();
+  }
+
+  async function start() {
     undrawn = [];
     terminal.reset();
     text = '';
@@ -137,18 +163,17 @@
     hint.textContent = '';
     phase = 'loading';
     say('loading');
+    terminal.focus();
     if (worker === null) {
-      worker = new Worker('worker.js');
-      worker.onmessage = heard;
-      worker.onerror = (event) => {
-        event.preventDefault();
-        phase = 'ended';
-        tell(`The program's runner (worker.js) could not be started: ${event.message || 'it did not load'}.`);
-        say('not started');
-      };
+      try {
+        worker = await startWorker(heard, failed);
+      } catch (error) {
+        failed(error.message);
+        return;
+      }
     }
-    if (trace) trace.length = 0;
-    worker.postMessage({ type: 'run', url: `${name}.wasm`, gate: query.get('gate') });
+    worker.postMessage({ type: 'shown', shown: !document.hidden });
+    worker.postMessage({ type: 'run', url: siteAddress(`${name}.wasm`) });
     for (const key of early) worker.postMessage(key);
     early = [];
   }
@@ -156,7 +181,7 @@
   function heard(event) {
     const message = event.data;
     if (message.type === 'output') {
-      printed(message.fd, message.bytes, message.at);
+      printed(message.fd, message.bytes);
     } else if (message.type === 'running') {
       phase = 'running';
       say('running');
@@ -164,17 +189,11 @@
       phase = 'waiting';
       draw();
       say('waiting for a key');
-      hint.textContent = `${name} waits for a key: press one, or tap the terminal.`;
+      hint.textContent = `${name} waits for a key: press one, or click or tap the terminal.`;
     } else if (message.type === 'exit') {
       ended(message.status);
     } else if (message.type === 'failed') {
-      draw();
-      const started = phase !== 'loading';
-      phase = 'ended';
-      tell(started ? `${name} stopped with an error: ${message.message}.` : `${name} could not run: ${message.message}.`);
-      say(started ? 'ended with an error' : 'not started');
-      againButton.hidden = false;
-      stopButton.hidden = true;
+      failed(message.message);
     }
   }
 
@@ -194,7 +213,7 @@
       (event.getModifierState && event.getModifierState('AltGraph') ? 16 : 0);
   }
 
-  // Keys typed before the first run has started wait here for it.
+  // Keys typed before the worker is there wait here for it.
   let early = [];
 
   function sendKey(key, modifiers) {
@@ -219,11 +238,18 @@
     sendKey(event.key, modifiersOf(event));
   }, true);
 
-  // A touch screen has no keys to spare: a tap on the terminal is the key
-  // that ends the wait, as a key the browser cannot name.
-  terminalBox.addEventListener('pointerup', (event) => {
-    if (animation || event.pointerType !== 'touch' || phase !== 'waiting') return;
+  // A press on the terminal, by mouse, pen or finger, is a key for the
+  // wait, one that the browser cannot name: a touch screen has no keys to
+  // spare, and a visitor with a mouse may well click.
+  terminalBox.addEventListener('pointerup', () => {
+    if (animation || phase !== 'waiting') return;
     sendKey('Unidentified', 0);
+  });
+
+  // A page that no one sees has nothing to show: the worker lets a busy
+  // wait rest while the page is hidden (worker.js).
+  document.addEventListener('visibilitychange', () => {
+    if (worker !== null) worker.postMessage({ type: 'shown', shown: !document.hidden });
   });
 
   stopButton.addEventListener('click', stop);

@@ -41,7 +41,7 @@ export async function launch(browser) {
 
 // A new page of the site at `origin`, watched: every request outside the
 // site is refused and noted, and so is every error on the console.
-// `expected` lets through console errors that the test itself provokes.
+// `expected` lets through errors that the test itself provokes.
 export async function openPage(browser, origin, { expected = [] } = {}) {
   const page = await browser.instance.newPage();
   const outside = [];
@@ -55,11 +55,21 @@ export async function openPage(browser, origin, { expected = [] } = {}) {
     if (message.type() !== 'error') return;
     if (!expected.some((pattern) => pattern.test(message.text()))) errors.push(message.text());
   });
-  page.on('pageerror', (error) => errors.push(`uncaught: ${error.message}`));
+  page.on('pageerror', (error) => {
+    if (!expected.some((pattern) => pattern.test(error.message))) errors.push(`uncaught: ${error.message}`);
+  });
+  const unexpected = (text) => !expected.some((pattern) => pattern.test(text));
   page.on('workercreated', (worker) => {
     worker.on?.('console', (message) => {
-      if (message.type() === 'error') errors.push(`worker: ${message.text()}`);
+      if (message.type() === 'error' && unexpected(message.text())) errors.push(`worker: ${message.text()}`);
     });
+    // Chromium says what a worker's policy refused in its log, not on its console.
+    if (browser.name === 'chromium') {
+      worker.client.on('Log.entryAdded', ({ entry }) => {
+        if (entry.level === 'error' && unexpected(entry.text)) errors.push(`worker: ${entry.text}`);
+      });
+      worker.client.send('Log.enable').catch(() => {}); // the worker may be gone
+    }
   });
   return {
     page,
@@ -133,4 +143,80 @@ export async function stateReads(page, state, timeout = 60000) {
 
 export async function textOf(page, selector) {
   return page.$eval(selector, (element) => element.textContent);
+}
+
+// What the page hears from each worker it starts, recorded by the test (not
+// the site) from the page's first script on: each piece of standard output
+// as text, with `at`, its time by the program's clock where the driven
+// worker gives one (/driven/trace/, server.mjs), in window.towersHeard; and
+// any other message that the page does not know, in window.towersOther.
+export async function recordOutput(page) {
+  await page.evaluateOnNewDocument(() => {
+    const Original = window.Worker;
+    window.towersHeard = [];
+    window.towersOther = [];
+    window.Worker = class extends Original {
+      constructor(...args) {
+        super(...args);
+        const decoder = new TextDecoder();
+        this.addEventListener('message', (event) => {
+          const message = event.data;
+          if (message.type === 'output' && message.fd === 1) {
+            window.towersHeard.push({ at: message.at, text: decoder.decode(message.bytes, { stream: true }) });
+          } else if (!['output', 'running', 'waiting', 'exit', 'failed'].includes(message.type)) {
+            window.towersOther.push(message);
+          }
+        });
+      }
+    };
+  });
+}
+
+// A press with a pen at (x, y): down and up. Firefox's WebDriver has no
+// pen, so there the test makes the pointer events themselves, as the page
+// receives them from one.
+export async function penPress(page, browserName, x, y) {
+  if (browserName === 'chromium') {
+    const session = await page.createCDPSession();
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await session.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1, pointerType: 'pen' });
+    }
+    await session.detach();
+  } else {
+    await page.evaluate((atX, atY) => {
+      const target = document.elementFromPoint(atX, atY);
+      for (const type of ['pointerdown', 'pointerup']) {
+        target.dispatchEvent(new PointerEvent(type, { pointerType: 'pen', bubbles: true, clientX: atX, clientY: atY }));
+      }
+    }, x, y);
+  }
+}
+
+// Seconds of processor time that the browser's processes, all of them,
+// have used so far (Linux's /proc).
+export function processorSeconds(launched) {
+  const ticksPerSecond = 100;
+  const parents = new Map();
+  const used = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue; // gone meanwhile
+    }
+    // After the command's name, in parentheses: state, parent, ... utime (14th field), stime (15th).
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parents.set(Number(entry), Number(fields[1]));
+    used.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+  }
+  const root = launched.instance.process().pid;
+  const inTree = (pid) => {
+    for (let at = pid; at > 1; at = parents.get(at)) if (at === root) return true;
+    return false;
+  };
+  let ticks = 0;
+  for (const [pid, each] of used) if (inTree(pid)) ticks += each;
+  return ticks / ticksPerSecond;
 }

@@ -2,11 +2,30 @@
 // headers beyond the content type (so no cross-origin isolation, as with
 // any simple server), GET and HEAD only. A path is looked up in each of its
 // folders in turn (the site, then the tests' own pages). For the tests it
-// can also leave a file out, and hold a request to /gate/NAME until the
-// test opens it.
+// can also leave a file out, hold a request to /gate/NAME until the test
+// opens it, and serve the site at /driven/HOOKS/ with the test's hooks
+// (driven-worker.js) in front of its worker: HOOKS is "trace", "gate=NAME",
+// "clock=RATE" or "reach", several joined by "+".
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const drivenWorker = path.join(path.dirname(fileURLToPath(import.meta.url)), 'driven-worker.js');
+
+// The hooks of /driven/HOOKS/, as driven-worker.js takes them.
+function drivenHooks(words) {
+  const hooks = {};
+  for (const word of words.split('+')) {
+    const [name, value] = word.split('=');
+    if (name === 'trace') hooks.trace = true;
+    else if (name === 'gate') hooks.gate = value;
+    else if (name === 'clock') hooks.clockRate = Number(value);
+    else if (name === 'reach') hooks.reach = true;
+    else throw new Error(`no hook ${word}`);
+  }
+  return hooks;
+}
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -31,7 +50,13 @@ export async function serve(folders) {
   };
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
-    const pathname = decodeURIComponent(url.pathname);
+    let pathname = decodeURIComponent(url.pathname);
+    let hooks = null;
+    const driven = /^\/driven\/([^/]+)(\/.*)$/.exec(pathname);
+    if (driven) {
+      hooks = drivenHooks(driven[1]);
+      pathname = driven[2];
+    }
     if (pathname.startsWith('/gate/')) {
       const held = gate(pathname.slice('/gate/'.length));
       held.arrived();
@@ -49,8 +74,14 @@ export async function serve(folders) {
       return;
     }
     response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    if (request.method === 'HEAD') response.end();
-    else fs.createReadStream(file).pipe(response);
+    if (request.method === 'HEAD') {
+      response.end();
+    } else if (hooks !== null && pathname === '/worker.js') {
+      response.end(`'use strict';\nconst drivenHooks = ${JSON.stringify(hooks)};\n${fs.readFileSync(drivenWorker, 'utf8')}\n` +
+        fs.readFileSync(file, 'utf8'));
+    } else {
+      fs.createReadStream(file).pipe(response);
+    }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {

@@ -1,0 +1,45 @@
+// For the browser tests only: put by the test server in front of the site's
+// own worker.js when a page is opened at /driven/HOOKS/PAGE (server.mjs),
+// so that the page runs the site's worker with the test's hooks around it.
+// `drivenHooks`, which the server defines before this script, names them:
+//   trace      each output message carries `at`, when the program wrote it
+//              by the clock it reads
+//   gate       the name of a gate: the program is held at its first output
+//              (inside towertime's solve) until the test opens /gate/NAME
+//   clockRate  the clock the program reads runs that many times as fast
+//   reach      a request to another site is tried as the worker starts, as
+//              a hole in the site would make it, and how it went is told
+//              the page: {type: 'reached', outcome}
+// None of this is part of the site.
+
+if (drivenHooks.clockRate) {
+  const realNow = Date.now;
+  const began = realNow();
+  Date.now = () => began + (realNow() - began) * drivenHooks.clockRate;
+}
+
+{
+  const postToPage = self.postMessage.bind(self);
+  let held = false;
+  self.postMessage = (message, transfer) => {
+    if (message.type === 'output' && drivenHooks.trace) message.at = Date.now();
+    postToPage(message, transfer);
+    if (message.type !== 'output' || !drivenHooks.gate || held) return;
+    held = true;
+    // A synchronous request holds the worker, and the program in it.
+    const request = new XMLHttpRequest();
+    request.open('GET', `${self.location.origin}/gate/${drivenHooks.gate}`, false);
+    request.send();
+  };
+}
+
+if (drivenHooks.reach) {
+  let refusedBy = null;
+  self.addEventListener('securitypolicyviolation', (event) => {
+    refusedBy = event.effectiveDirective;
+  });
+  fetch('http://elsewhere.invalid/reached').then(
+    () => self.postMessage({ type: 'reached', outcome: 'answered' }),
+    // The event of the refusal may come just after the failure.
+    () => setTimeout(() => self.postMessage({ type: 'reached', outcome: refusedBy ? `refused by ${refusedBy}` : 'failed' }), 200));
+}
