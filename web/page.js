@@ -151,6 +151,21 @@
     againButton.focus();
   }
 
+  // The worker, and the program compiled in it: while the first run waits
+  // for the page to settle, a browser that compiles the program's optimised
+  // code in the background (Firefox) has it done.
+  async function prepare() {
+    if (worker !== null) return true;
+    try {
+      worker = await startWorker(heard, failed);
+    } catch (error) {
+      failed(error.message);
+      return false;
+    }
+    worker.postMessage({ type: 'load', url: siteAddress(`${name}.wasm`) });
+    return true;
+  }
+
   async function start() {
     undrawn = [];
     terminal.reset();
@@ -162,18 +177,13 @@
     stopButton.hidden = !animation;
     hint.textContent = '';
     phase = 'loading';
+    runAsked = false;
     say('loading');
     terminal.focus();
-    if (worker === null) {
-      try {
-        worker = await startWorker(heard, failed);
-      } catch (error) {
-        failed(error.message);
-        return;
-      }
-    }
+    if (!(await prepare())) return;
     worker.postMessage({ type: 'shown', shown: !document.hidden });
     worker.postMessage({ type: 'run', url: siteAddress(`${name}.wasm`) });
+    runAsked = true;
     for (const key of early) worker.postMessage(key);
     early = [];
   }
@@ -213,13 +223,15 @@
       (event.getModifierState && event.getModifierState('AltGraph') ? 16 : 0);
   }
 
-  // Keys typed before the worker is there wait here for it.
+  // Keys typed before the worker is asked for the run wait here: it
+  // forgets the keys of a run before.
+  let runAsked = false;
   let early = [];
 
   function sendKey(key, modifiers) {
     const message = { type: 'key', key, modifiers };
-    if (worker === null) early.push(message);
-    else worker.postMessage(message);
+    if (runAsked) worker.postMessage(message);
+    else early.push(message);
   }
 
   // Until the program ends, every key press is its own: none moves the
@@ -258,5 +270,7 @@
   // (compiling them, laying out the terminal), and on a machine of two cores
   // that work would be timed with towertime's first solve: the program
   // starts a second after the page began to open. #state says loading until then.
-  setTimeout(start, animation ? 0 : Math.max(0, 1000 - performance.now()));
+  prepare().then((ready) => {
+    if (ready) setTimeout(start, animation ? 0 : Math.max(0, 1000 - performance.now()));
+  });
 })();

@@ -4,7 +4,9 @@
 // - fresh pages: LAUNCHES times a new browser with a new profile opens
 //   towertime.html, and towertime runs RUNS times on it (Run again): the
 //   first and the second run over the settled figure of the same page (the
-//   median of its third run on), and the settled figure;
+//   median of its third run on), and the settled figure. The page opens
+//   two seconds after the browser starts, as a visitor's browser is already
+//   running: a browser's own start keeps it busy for a second or more;
 // - the speed page (bench.html): towertime against the yardstick, both as
 //   WebAssembly in one worker, in PAIRS alternating pairs;
 // - the settled figure over the native build's (TOWERS_NATIVE, a towertime
@@ -78,6 +80,7 @@ async function freshPage(browser, origin) {
   try {
     const watched = await openPage(launched, origin);
     const { page } = watched;
+    await new Promise((resolve) => setTimeout(resolve, 2000));
     await page.goto(`${origin}/towertime.html`);
     const seconds = [];
     for (let run = 0; run < runs; run++) {

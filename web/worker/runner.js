@@ -3,6 +3,7 @@
 // page what it prints, when it waits for a key and how it ends.
 //
 // From the page:
+//   {type: 'load', url}          compile the program at url, to run it soon
 //   {type: 'run', url}           compile the program at url (once) and run it
 //   {type: 'key', key, modifiers}
 //                                a key press: KeyboardEvent.key and the
@@ -98,7 +99,10 @@ function takeKey(key, modifiers) {
 
 self.onmessage = (event) => {
   const message = event.data;
-  if (message.type === 'run') {
+  if (message.type === 'load') {
+    // What goes wrong is said when it runs.
+    compiled(message.url).catch(() => {});
+  } else if (message.type === 'run') {
     start(message.url);
   } else if (message.type === 'key') {
     takeKey(message.key, message.modifiers);
