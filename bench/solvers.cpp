@@ -77,6 +77,9 @@ TowerState solve_yardstick(std::FILE* out) {
 
 moved_leaving_0:
     ++steps;
+    // cppcheck follows the first goto alone, with the starting heights, and
+    // takes h1 and h2 for equal here.
+    // cppcheck-suppress knownConditionTrueFalse
     if (h1 == disks || h2 == disks) [[unlikely]]
         return solved(pegs, {h0, h1, h2}, steps, 0);
 pass_from_0:

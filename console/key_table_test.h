@@ -59,6 +59,9 @@ struct SharedKey {
     bool under_wine;
 };
 
+// One table for the whole program, however many files include it: an
+// inline variable, made before main as any such.
+// NOLINTNEXTLINE(bugprone-dynamic-static-initializers)
 inline const std::vector<SharedKey> shared_keys = {
     {"Letter", 'x', "x", {'X', 0, u"x"}, {"x"}, true},
     {"Enter", 13, "\r", {windows::vk_return, 0, u"\r"}, {"Enter"}, true},

@@ -341,7 +341,8 @@ inline void tower_solve(TowerState& tower, OnMultiple on_multiple) {
     for (Peg peg = 0; peg < 3; ++peg) {
         pegs[peg][0] = floor_disk;
         std::copy_n(tower.pegs[peg], tower_max_capacity, pegs[peg] + 1);
-        heights[peg] = static_cast<Height>(tower.tops[peg] + 1);
+        const std::int32_t disks_on_peg = tower.tops[peg] + 1;
+        heights[peg] = static_cast<Height>(disks_on_peg);
     }
     const auto full = static_cast<Height>(tower.disks);
     auto start = static_cast<Peg>(tower.start);
