@@ -58,12 +58,14 @@ void hold_keys();
 // Waits for one key press on the process's console (not standard input) and
 // returns its code. Keys typed before the call count. While it waits the
 // console is in raw mode (no echo, no line editing, Ctrl+C is just a key).
-// With standard output in a pipe, a mode that another program of the job (a
-// pager) has set to read keys one by one is left alone, signal keys and
-// all, and no key is read while it is there: raw mode comes back once a
-// mode of line input is (the pager has quit). The mode it found is back
-// before it returns, and the user's own mode when a signal ends the process
-// meanwhile. Returns key_none at once when there is no console.
+// With standard output in a pipe, a mode without echo that another program
+// of the job has set to read the console (a pager, a password prompt) is
+// left alone, signal keys and all, and no key is read while it is there:
+// raw mode comes back once that program has put a mode with echo back, or
+// once keys have lain unread for a second (no program reads them). The mode
+// it found is back before it returns, and the user's own mode when a signal
+// ends the process meanwhile. Returns key_none at once when there is no
+// console.
 int wait_key();
 
 // Formatted printing, like std::fprintf, that hands the text on before it

@@ -2,9 +2,11 @@
 // harness alike.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/select.h>
 #include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -51,4 +53,13 @@ inline void sleep_ms(int ms) {
     timespec left{ms / 1000, (ms % 1000) * 1'000'000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+}
+
+// A descriptor of our own above 0 to 2: should standard output be closed,
+// a file opened now must not take its place.
+inline int kept_clear_of_standard_streams(int fd) {
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
 }

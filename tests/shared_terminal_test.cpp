@@ -1,7 +1,9 @@
 // towertime's key wait on a terminal that other programs of its job use
-// too: a pager reading its output (`towertime | less`), or another towertime.
-// Whatever the order and timing, once every program of the job has ended
-// the terminal is in the mode it had before the job.
+// too: a pager reading its output (`towertime | less`), a password prompt
+// (`towertime | sudo tee FILE`), or another towertime; and one that no
+// other program reads, in whatever mode the user left it. Whatever the
+// order and timing, once every program of the job has ended the terminal
+// is in the mode it had before the job.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/terminal/gtest_failures.h"
@@ -224,6 +227,117 @@ TEST(SharedTerminal, TwoWaitingProgramsEndAtTwoKeysAndLeaveTheModeFound) {
     }
     wait_for_exit(terminal, shown);
     EXPECT_TRUE(terminal_mode_is(terminal, mode));
+    close_terminal(terminal);
+}
+
+// `towertime | sudo tee FILE`: the prompt of the job shows as towertime
+// solves, and reads a line without echo. The quick towertime is held at its
+// clock until the prompt shows, so that its wait begins with the prompt's
+// mode on the terminal, as towertime's does after its solve.
+class TowertimeIntoAPrompt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gate = open_clock_gate();
+        // As an interactive shell runs it: a job of its own in front.
+        terminal = start_pipeline_on_terminal({QUICK_TOWERTIME_PATH, gate.path.c_str()}, {PROMPT_PATH}, mode,
+                                              {.job_control = true});
+        shown = read_until(terminal, "Password: ");
+        give_reading(gate, 1000);
+        give_reading(gate, 1850);
+        wait_until_asleep(terminal, first);
+    }
+    void TearDown() override {
+        close_terminal(terminal);
+        close_clock_gate(gate);
+    }
+
+    termios mode = default_terminal_mode();
+    ClockGate gate;
+    Terminal terminal;
+    std::string shown;
+};
+
+// While the prompt reads its line, the wait leaves its mode be and reads
+// nothing, so the line ends at Enter and is the prompt's; then one key ends
+// the wait.
+TEST_F(TowertimeIntoAPrompt, ThePromptGetsItsLineThenOneKeyEndsTheWait) {
+    type(terminal, "secret\r");
+    JobEvent ended = next_end(terminal, shown);
+    EXPECT_EQ(ended.which, second) << "Enter did not end the prompt's line";
+    EXPECT_TRUE(exited_with(ended.status, 0)) << "prompt: status " << ended.status;
+    shown = read_until(terminal, "[secret]", 1, shown);
+    wait_until_asleep(terminal, first);
+    type(terminal, "k");
+    ended = next_end(terminal, shown);
+    EXPECT_EQ(ended.which, first);
+    EXPECT_TRUE(exited_with(ended.status, 0)) << "the wait: status " << ended.status;
+    wait_for_exit(terminal, shown);
+    EXPECT_TRUE(terminal_mode_is(terminal, mode));
+}
+
+// Ctrl+C at the prompt ends the job as it would without the wait: both by
+// SIGINT, and the prompt puts its mode back.
+TEST_F(TowertimeIntoAPrompt, CtrlCAtThePromptEndsTheJob) {
+    type(terminal, "\x03");
+    for (int program = 0; program < 2; ++program) {
+        const JobEvent ended = next_end(terminal, shown);
+        EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGINT)
+            << "program " << ended.which << ": status " << ended.status;
+    }
+    EXPECT_TRUE(comes_back_to(terminal, mode));
+}
+
+// `stty -icanon -echo; towertime | cat`, or `stty raw -echo`, as a program
+// that crashed may leave the terminal: a mode without echo that no program
+// reads. The key lies unread for a second; then the wait takes the
+// terminal up, reads it, and leaves the mode as it found it.
+class UsersModeWithoutEcho : public ::testing::TestWithParam<std::pair<const char*, termios>> {};
+
+TEST_P(UsersModeWithoutEcho, OneKeyEndsTheWait) {
+    const termios mode = GetParam().second;
+    Terminal terminal = start_pipeline_on_terminal(KEY_PROBE_PATH, {CAT_PATH}, mode);
+    std::string shown;
+    wait_until_asleep(terminal, first);
+    type(terminal, "a");
+    const JobEvent ended = next_end(terminal, shown);
+    EXPECT_EQ(ended.which, first);
+    EXPECT_TRUE(exited_with(ended.status, 0)) << "the wait: status " << ended.status;
+    wait_for_exit(terminal, shown);
+    EXPECT_EQ(without_carriage_returns(shown), "97\n");
+    EXPECT_TRUE(terminal_mode_is(terminal, mode));
+    close_terminal(terminal);
+}
+
+termios raw_without_echo(termios mode) {
+    mode = keys_one_by_one(mode);
+    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN);
+    return mode;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UsersModeWithoutEcho,
+                         ::testing::Values(std::make_pair("KeysOneByOne", keys_one_by_one(default_terminal_mode())),
+                                           std::make_pair("Raw", raw_without_echo(default_terminal_mode()))),
+                         [](const auto& info) { return std::string(info.param.first); });
+
+// `stty -echo; towertime | cat`: a line without echo, which looks like a
+// prompt's. A key alone stays in the line that the mode is gathering; at
+// Enter the line is whole, and once it has lain unread for a second the wait
+// reads its first key. The Enter is left for the shell.
+TEST(SharedTerminal, InTheUsersLineModeWithoutEchoAKeyAndEnterEndTheWait) {
+    termios mode = default_terminal_mode();
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    Terminal terminal = start_pipeline_on_terminal(KEY_PROBE_PATH, {CAT_PATH}, mode);
+    std::string shown;
+    wait_until_asleep(terminal, first);
+    type(terminal, "a\r");
+    const JobEvent ended = next_end(terminal, shown);
+    EXPECT_EQ(ended.which, first);
+    EXPECT_TRUE(exited_with(ended.status, 0)) << "the wait: status " << ended.status;
+    wait_for_exit(terminal, shown);
+    EXPECT_EQ(without_carriage_returns(shown), "97\n");
+    EXPECT_TRUE(terminal_mode_is(terminal, mode));
+    EXPECT_EQ(unread_input(terminal), "\n");
     close_terminal(terminal);
 }
 
