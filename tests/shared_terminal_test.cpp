@@ -299,8 +299,8 @@ TEST_P(UsersModeWithoutEcho, OneKeyEndsTheWait) {
     std::string shown;
     wait_until_asleep(terminal, first);
     type(terminal, "a");
-    const JobEvent ended = next_end(terminal, shown);
-    EXPECT_EQ(ended.which, first);
+    const JobEvent ended = end_of(terminal, first, shown);
+    EXPECT_EQ(ended.which, first) << "the wait never ended";
     EXPECT_TRUE(exited_with(ended.status, 0)) << "the wait: status " << ended.status;
     wait_for_exit(terminal, shown);
     EXPECT_EQ(without_carriage_returns(shown), "97\n");
@@ -331,8 +331,8 @@ TEST(SharedTerminal, InTheUsersLineModeWithoutEchoAKeyAndEnterEndTheWait) {
     std::string shown;
     wait_until_asleep(terminal, first);
     type(terminal, "a\r");
-    const JobEvent ended = next_end(terminal, shown);
-    EXPECT_EQ(ended.which, first);
+    const JobEvent ended = end_of(terminal, first, shown);
+    EXPECT_EQ(ended.which, first) << "the wait never ended";
     EXPECT_TRUE(exited_with(ended.status, 0)) << "the wait: status " << ended.status;
     wait_for_exit(terminal, shown);
     EXPECT_EQ(without_carriage_returns(shown), "97\n");

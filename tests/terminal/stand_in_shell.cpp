@@ -183,6 +183,13 @@ JobEvent next_end(Terminal& terminal, std::string& output) {
     }
 }
 
+JobEvent end_of(Terminal& terminal, int which, std::string& output) {
+    for (;;) {
+        const JobEvent event = next_end(terminal, output);
+        if (event.which < 0 || event.which == which) return event;
+    }
+}
+
 bool has_stopped(Terminal& terminal) {
     while (terminal.running > 0 && terminal.stopped < terminal.running) {
         const JobEvent event = next_event(terminal, nullptr);

@@ -50,6 +50,11 @@ struct JobEvent {
 // reading what shows on the terminal meanwhile into `output`.
 JobEvent next_end(Terminal& terminal, std::string& output);
 
+// Waits for the job's program `which` to end, past the other's end if that
+// comes first: when both have ended by the time the shell looks, either may
+// be reported first.
+JobEvent end_of(Terminal& terminal, int which, std::string& output);
+
 // Under job control: waits until the job has stopped, every program of it
 // that has not ended; false if it does not.
 bool has_stopped(Terminal& terminal);
