@@ -2,6 +2,9 @@
 
 #include "console/posix_terminal.h"
 
+#include <algorithm>
+#include <iterator>
+
 termios with_keys_held(termios mode) {
     mode.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | INLCR | IGNCR | ICRNL);
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
@@ -27,9 +30,9 @@ termios made_from(const termios& base, Mode mode) {
 
 int base_of(const Bases& bases, const termios& mode) {
     for (int i = 0; i < bases.count; ++i) {
-        for (const termios& made : bases.list[i].made) {
-            if (same_mode(mode, made)) return i;
-        }
+        const auto& made = bases.list[i].made;
+        if (std::any_of(std::begin(made), std::end(made), [&](const termios& one) { return same_mode(mode, one); }))
+            return i;
     }
     return -1;
 }
