@@ -2,14 +2,20 @@
 # package-for.sh NAME: the Debian packages that bring the program or
 # library NAME, as cmake/debian-packages.txt says; exit status 1, and
 # nothing printed, when it does not say.
-# package-for.sh --missing NAME: the one sentence that says NAME is missing
-# and how to install it, wherever a tool finds it missing.
+# package-for.sh --missing NAME [SHOWN [CONSEQUENCE]]: the one sentence that
+# says NAME (named SHOWN, when given) is missing, what follows from it, and
+# how to install it, wherever a tool finds it missing; exit status 1, saying
+# so, when the table has no package for NAME.
 # package-for.sh --all: every package of the table, with the cross compiler
 # of each CPU: the CPUs are those of the presets (CMakePresets.json), each
 # named by a toolchain file here that a preset uses (TOWERS_TRIPLE).
 table=$(dirname "$0")/debian-packages.txt
 if [ "$1" = --missing ]; then
-    echo "$2 is not installed. Install it with: $("$0" "$2") (Debian, Ubuntu)."
+    if ! packages=$("$0" "$2"); then
+        echo "package-for.sh: $table names no package for $2" >&2
+        exit 1
+    fi
+    echo "${3:-$2} is not installed${4:+, $4}. Install it with: $packages (Debian, Ubuntu)."
     exit 0
 fi
 if [ "$1" = --all ]; then

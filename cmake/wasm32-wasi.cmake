@@ -12,10 +12,7 @@ towers_require_program(wasm-ld)
 towers_require_program(wasm-opt)
 # wasi-libc and LLVM's C++ library for wasm32, where Debian puts them.
 if(NOT EXISTS /usr/lib/wasm32-wasi/libc++.a OR NOT EXISTS /usr/lib/wasm32-wasi/libc.a)
-  execute_process(COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/package-for.sh" --missing wasi-libc++
-    OUTPUT_VARIABLE message OUTPUT_STRIP_TRAILING_WHITESPACE)
-  file(WRITE "${CMAKE_BINARY_DIR}/missing-tool.txt" "${message}\n")
-  message(FATAL_ERROR "${message}")
+  towers_stop_missing(wasi-libc++)
 endif()
 
 set(CMAKE_C_COMPILER clang)

@@ -14,7 +14,8 @@ from readme import ROOT, Failed, check_towertime_output, make_environment, run_w
 
 
 def package_for(*arguments):
-    """What cmake/package-for.sh says: the packages that bring a tool, or (--missing) the sentence for it."""
+    """What cmake/package-for.sh says: the packages that bring a tool, or (--missing) the sentence for it. The
+    sentence is made there alone: what is checked here is that make says it, whole, where the tool is missing."""
     done = subprocess.run([os.path.join(ROOT, "cmake", "package-for.sh")] + list(arguments), capture_output=True,
                           text=True)
     if done.returncode != 0:
@@ -70,11 +71,9 @@ def check_missing():
                         "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"], cwd=scratch, env=env,
                        check=True, capture_output=True)
         expect_one_line(scratch, env, "make test",
-                        "GoogleTest is not installed, so the tests are not built. Install it with: %s "
-                        "(Debian, Ubuntu; README.md says it for other systems)." % package_for("GoogleTest"))
-        expect_one_line(scratch, env, "make bench",
-                        "Google Benchmark is not installed, so the benchmarks are not built. Install it with: %s "
-                        "(Debian, Ubuntu; README.md says it for other systems)." % package_for("Google-Benchmark"))
+                        package_for("--missing", "GoogleTest", "GoogleTest", "so the tests are not built"))
+        expect_one_line(scratch, env, "make bench", package_for("--missing", "Google-Benchmark", "Google Benchmark",
+                                                                "so the benchmarks are not built"))
         status, out, err = run_without_terminal("make run </dev/null", env, scratch)
         if status != 0:
             raise Failed("make run without GoogleTest: status %d\n%s" % (status, err[-3000:]))
