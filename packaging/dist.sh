@@ -38,7 +38,7 @@ refuse() {
 need() {
     command -v "$1" >/dev/null || refuse "$(cmake/package-for.sh --missing "$1")"
 }
-for tool in cmake dpkg-shlibdeps rpmbuild gzip npm python3; do need "$tool"; done
+for tool in cmake dpkg-shlibdeps readelf rpmbuild gzip npm python3; do need "$tool"; done
 if command -v ninja >/dev/null; then export CMAKE_GENERATOR=Ninja; fi
 
 # Everything that can be refused is refused before anything is written.
@@ -153,12 +153,17 @@ binary_tarball() {
         cmake --install "$build" --prefix "$stage" --component $component --strip >/dev/null
     done
     # What the README says of them is what they are.
-    if LC_ALL=C readelf -h "$stage/bin/towertime" | grep -q 'Type: *DYN'; then
+    local header notes kernel
+    header=$(readelf -h "$stage/bin/towertime") || refuse "readelf cannot read the ELF header of $name's towertime"
+    notes=$(readelf -n "$stage/bin/towertime") || refuse "readelf cannot read the notes of $name's towertime"
+    kernel=$(sed -n 's/.*OS: Linux, ABI: //p' <<<"$notes")
+    [ -n "$kernel" ] || refuse "$name's towertime names no Linux version in its notes"
+    if grep -q 'Type: *DYN' <<<"$header"; then
         about=$'They are static-pie: position-independent, so that each run is loaded\nat another address.'
     else
         about=$'They are not position-independent: this CPU\'s C library, as Debian\nbuilds it, cannot link static-pie.'
     fi
-    about+=$'\n'"They need Linux $(LC_ALL=C readelf -n "$stage/bin/towertime" | sed -n 's/.*OS: Linux, ABI: //p') or later."
+    about+=$'\n'"They need Linux $kernel or later."
     if [ "$(cached "$build" TOWERS_DOUBLES_ROUNDED_AT_ONCE_WITH_SSE2)" = 1 ]; then
         about+=$'\nThey need a processor with SSE2 (Pentium 4, Athlon 64 and later).'
     fi
@@ -175,7 +180,7 @@ binary_tarball() {
 # :ARCH and -ARCH-cross).
 depends_of() {
     local build=$1 cpu=${2:-}
-    local scratch
+    local scratch found
     scratch=$(mktemp -d)
     mkdir "$scratch/debian"
     printf 'Source: towers\n\nPackage: towers\nArchitecture: any\n' >"$scratch/debian/control"
@@ -184,10 +189,13 @@ depends_of() {
         local arch triple
         arch=$(cpu_setting "$cpu" TOWERS_DEBIAN_ARCH)
         triple=$(cpu_setting "$cpu" TOWERS_TRIPLE)
-        (cd "$scratch" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O -l"/usr/$triple/lib" towertime towerview 2>/dev/null) |
-            sed -e 's/^shlibs:Depends=//' -e "s/:$arch//g" -e "s/-$arch-cross//g"
+        found=$(cd "$scratch" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O -l"/usr/$triple/lib" towertime towerview \
+            2>"$scratch/errors") || refuse "dpkg-shlibdeps failed for the .deb for $cpu: $(cat "$scratch/errors")"
+        sed -e 's/^shlibs:Depends=//' -e "s/:$arch//g" -e "s/-$arch-cross//g" <<<"$found"
     else
-        (cd "$scratch" && dpkg-shlibdeps -O towertime towerview 2>/dev/null) | sed 's/^shlibs:Depends=//'
+        found=$(cd "$scratch" && dpkg-shlibdeps -O towertime towerview 2>"$scratch/errors") ||
+            refuse "dpkg-shlibdeps failed for the .deb for this system: $(cat "$scratch/errors")"
+        sed 's/^shlibs:Depends=//' <<<"$found"
     fi
     rm -rf "$scratch"
 }
