@@ -21,7 +21,8 @@ step() {
 # from source in some builds, nor the system's. The build names them as the
 # project's folder was reached (perhaps through a symbolic link): both the
 # folder and each file are compared as their real paths.
-own_folders="console|tower|towertime|towerview|tests|bench|web"
+folders=(console tower towertime towerview tests bench web)
+own_folders=$(IFS='|' && echo "${folders[*]}")
 root=$(pwd -P)
 root_pattern=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
 own_headers="^$root_pattern/($own_folders)/"
@@ -100,7 +101,7 @@ if [ -n "$web" ]; then
     step "cppcheck ($web)" cppcheck_units "$web" -D__wasi__
 fi
 
-mapfile -t sources < <(find console tower towertime towerview tests bench web -path web/node_modules -prune -o \
+mapfile -t sources < <(find "${folders[@]}" -path web/node_modules -prune -o \
     \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 format() {
     some clang-format "${sources[@]}" || return 1
