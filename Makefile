@@ -8,6 +8,8 @@ WERROR ?= OFF
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
+# make bench's pairs of runs (PAIRS), and its fresh browsers (LAUNCHES, web/test/bench.mjs).
+PAIRS ?= 21
 
 # Ninja when it is installed; a build folder keeps the generator it was first configured with.
 ifneq ($(shell command -v ninja 2>/dev/null),)
@@ -66,7 +68,7 @@ bench:
 ifeq ($(has_clang),yes)
 	$(call compile,clang,--target bench_programs)
 endif
-	bench/compare.sh 21 $(call build_dir,release) $(if $(has_clang),$(call build_dir,clang))
+	bench/compare.sh $(PAIRS) $(call build_dir,release) $(if $(has_clang),$(call build_dir,clang))
 ifeq ($(has_browsers),yes)
 	$(MAKE) bench-web
 else
@@ -166,9 +168,10 @@ bench-web: web
 
 # clang-tidy (.clang-tidy) and cppcheck (tests/cppcheck-suppressions.txt)
 # over every translation unit of the Linux, the Windows and the browser build
-# (the presets lint, lint-windows and lint-web, configured only), and
-# clang-format over every source file.
-lint:
+# (the presets lint, lint-windows and lint-web, configured only; the
+# browser build's needs xterm.js from npm ci), and clang-format over every
+# source file.
+lint: web/node_modules/.package-lock.json
 	$(call need,clang-tidy)
 	$(call need,cppcheck)
 	$(call need,clang-format)

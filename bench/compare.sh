@@ -6,13 +6,8 @@
 #
 # For each build folder, towertime against each peer built by the same
 # compiler; then the towertime of each further build against the first
-# build's (Clang's against GCC's). The peers are towertime's own program on
-# another solver:
-#   yardstick    the rule's search written from the rule alone, in the
-#                fastest form we know (the goal: towertime at most 1.15
-#                times its time, and 1.05 times its instructions)
-#   recursive    the textbook recursion (the goal: at most 0.75 times it)
-#   transcribed  the move rule written out line by line
+# build's (Clang's against GCC's). The peers, and what each is, are those of
+# bench/peers.cmake, as the build lists them in bench/peers.txt.
 #
 # The host's speed drifts and flips between phases, so a figure is not a
 # ratio of medians: each peer run stands between two runs of the program
@@ -28,10 +23,13 @@ if [[ ! $pairs =~ ^[0-9]+$ ]] || (($# < 2)); then
 fi
 shift
 builds=("$@")
-# Fewer pairs give no median worth quoting against a host that changes phase.
-if ((pairs < 21)); then
-    echo "compare.sh: at least 21 pairs, not $pairs" >&2
+if ((pairs < 1)); then
+    echo "compare.sh: at least one pair" >&2
     exit 2
+fi
+# Fewer give no median worth quoting against a host that changes phase.
+if ((pairs < 21)); then
+    echo "compare.sh: $pairs pairs, too few for figures to quote (21 or more are)"
 fi
 here=$(dirname "$0")
 first=${builds[0]}
@@ -81,7 +79,8 @@ for build in "${builds[@]}"; do
         echo "  instructions: not counted, valgrind is not installed"
     fi
     echo "  towertime's time over each peer's, in $pairs (towertime, peer, towertime) runs:"
-    for peer in yardstick recursive transcribed; do
+    mapfile -t peers <"$build/bench/peers.txt"
+    for peer in "${peers[@]}"; do
         printf "    %-12s %s\n" "$peer" "$(pair_ratios "$build/towertime/towertime" "$build/bench/towertime_$peer")"
     done
 done
