@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks the site for browsers as a user takes it: a folder of the site's
-# files and the licence; pages and scripts that load nothing from elsewhere
+# files, as the build that made it lists them (site-files.txt beside its
+# site/), the licence among them; pages and scripts that load nothing from elsewhere
 # (no address with a scheme or a host); the programs real WebAssembly, as
 # Node.js compiles it.
-# Usage: web_zip_test.sh ZIP
+# Usage: web_zip_test.sh ZIP SITE_FILES
 set -euo pipefail
 zip=$1
+listed=$2
 name=$(basename "$zip" .zip)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -14,11 +16,9 @@ unzip -q "$zip" -d "$scratch"
 . "$(dirname "$0")/shell_checks.sh"
 
 site=$scratch/$name
-files=$(cd "$site" && find . -type f | sort | tr '\n' ' ')
-expected="./LICENSE ./bench.html ./bench.js ./favicon.svg ./index.html ./page.js ./start-worker.js ./style.css ./towertime.html "
-expected+="./towertime.wasm ./towertime_no_asyncify.wasm ./towertime_yardstick.wasm ./towerview.html "
-expected+="./towerview.wasm ./worker.js ./xterm/LICENSE ./xterm/xterm.css ./xterm/xterm.js "
-[ "$files" = "$expected" ] || fail "the zip holds: $files"
+files=$(cd "$site" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ -s "$listed" ] || fail "no list of the site's files: $listed"
+[ "$files" = "$(LC_ALL=C sort "$listed")" ] || fail "the zip holds: $(echo $files), the site: $(echo $(cat "$listed"))"
 grep -q "MIT License" "$site/LICENSE" || fail "LICENSE is not the MIT licence"
 
 for page in "$site"/*.html; do
