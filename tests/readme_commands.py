@@ -100,8 +100,11 @@ def check_view(command):
 
 
 def check_serve(command):
-    """The README's server of the site, as a user starts it: the pages and the programs come, and then it is
-    stopped."""
+    """The README's server of the site, as a user starts it after make web (the line before it): the pages and the
+    programs come, and then it is stopped."""
+    say("$ make web")
+    if subprocess.run(["make", "web"], cwd=ROOT, env=make_environment(), stdin=subprocess.DEVNULL).returncode != 0:
+        raise Failed("make web, which %s serves, failed" % command)
     server = subprocess.Popen(["bash", "-c", command], cwd=ROOT, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, start_new_session=True)
     try:
