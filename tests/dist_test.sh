@@ -30,6 +30,10 @@ cd "$(dirname "$0")/.."
 . tests/program_checks.sh
 version=$(cmake -P cmake/version.cmake)
 dist=$PWD/dist
+if [ ! -f "$dist/SHA256SUMS" ]; then
+    echo "test-dist: there is no release in dist/ to check: make dist makes it" >&2
+    exit 1
+fi
 scratch=$(mktemp -d)
 # A git repository of its own: the source tarball unpacked in it must still
 # make its release as an unpacked tarball does, not as a clone.
