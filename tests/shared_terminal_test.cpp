@@ -287,24 +287,32 @@ TEST_F(TowertimeIntoAPrompt, CtrlCAtThePromptEndsTheJob) {
     EXPECT_TRUE(comes_back_to(terminal, mode));
 }
 
-// `stty -icanon -echo; towertime | cat`, or `stty raw -echo`, as a program
-// that crashed may leave the terminal: a mode without echo that no program
-// reads. The key lies unread for a second; then the wait takes the
-// terminal up, reads it, and leaves the mode as it found it.
-class UsersModeWithoutEcho : public ::testing::TestWithParam<std::pair<const char*, termios>> {};
+// A mode without echo that no program reads, as the user set it before
+// `towertime | cat` or a program that crashed left it. What the user types
+// lies unread for a second; then the wait takes the terminal up, reads its
+// first key, and leaves the mode as it found it.
+struct UsersMode {
+    const char* name;
+    termios mode;
+    const char* typed;
+    const char* left_unread;  // for the shell
+};
 
-TEST_P(UsersModeWithoutEcho, OneKeyEndsTheWait) {
-    const termios mode = GetParam().second;
-    Terminal terminal = start_pipeline_on_terminal(KEY_PROBE_PATH, {CAT_PATH}, mode);
+class UsersModeWithoutEcho : public ::testing::TestWithParam<UsersMode> {};
+
+TEST_P(UsersModeWithoutEcho, WhatTheUserTypesEndsTheWait) {
+    const UsersMode& users = GetParam();
+    Terminal terminal = start_pipeline_on_terminal(KEY_PROBE_PATH, {CAT_PATH}, users.mode);
     std::string shown;
     wait_until_asleep(terminal, first);
-    type(terminal, "a");
+    type(terminal, users.typed);
     const JobEvent ended = end_of(terminal, first, shown);
     EXPECT_EQ(ended.which, first) << "the wait never ended";
     EXPECT_TRUE(exited_with(ended.status, 0)) << "the wait: status " << ended.status;
     wait_for_exit(terminal, shown);
     EXPECT_EQ(without_carriage_returns(shown), "97\n");
-    EXPECT_TRUE(terminal_mode_is(terminal, mode));
+    EXPECT_TRUE(terminal_mode_is(terminal, users.mode));
+    EXPECT_EQ(unread_input(terminal), users.left_unread);
     close_terminal(terminal);
 }
 
@@ -315,30 +323,21 @@ termios raw_without_echo(termios mode) {
     return mode;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, UsersModeWithoutEcho,
-                         ::testing::Values(std::make_pair("KeysOneByOne", keys_one_by_one(default_terminal_mode())),
-                                           std::make_pair("Raw", raw_without_echo(default_terminal_mode()))),
-                         [](const auto& info) { return std::string(info.param.first); });
-
-// `stty -echo; towertime | cat`: a line without echo, which looks like a
-// prompt's. A key alone stays in the line that the mode is gathering; at
-// Enter the line is whole, and once it has lain unread for a second the wait
-// reads its first key. The Enter is left for the shell.
-TEST(SharedTerminal, InTheUsersLineModeWithoutEchoAKeyAndEnterEndTheWait) {
-    termios mode = default_terminal_mode();
+termios lines_without_echo(termios mode) {
     mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    Terminal terminal = start_pipeline_on_terminal(KEY_PROBE_PATH, {CAT_PATH}, mode);
-    std::string shown;
-    wait_until_asleep(terminal, first);
-    type(terminal, "a\r");
-    const JobEvent ended = end_of(terminal, first, shown);
-    EXPECT_EQ(ended.which, first) << "the wait never ended";
-    EXPECT_TRUE(exited_with(ended.status, 0)) << "the wait: status " << ended.status;
-    wait_for_exit(terminal, shown);
-    EXPECT_EQ(without_carriage_returns(shown), "97\n");
-    EXPECT_TRUE(terminal_mode_is(terminal, mode));
-    EXPECT_EQ(unread_input(terminal), "\n");
-    close_terminal(terminal);
+    return mode;
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, UsersModeWithoutEcho,
+                         ::testing::Values(
+                             // `stty -icanon -echo`: a key.
+                             UsersMode{"KeysOneByOne", keys_one_by_one(default_terminal_mode()), "a", ""},
+                             // `stty raw -echo`: a key.
+                             UsersMode{"Raw", raw_without_echo(default_terminal_mode()), "a", ""},
+                             // `stty -echo`, which looks like a prompt's mode: a key alone stays
+                             // in the line that the mode gathers, so a key and Enter; the Enter
+                             // is the shell's.
+                             UsersMode{"LinesWithoutEcho", lines_without_echo(default_terminal_mode()), "a\r", "\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
