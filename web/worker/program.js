@@ -6,7 +6,11 @@
 // into space the program gives, with Binaryen's Asyncify, and the runner
 // rewinds it when the program may go on.
 
-const modules = new Map(); // url -> compiled module, kept for the next run
+// url -> its compiled module, as a promise: a run asked for while the page's
+// early load still compiles waits for that compile rather than starting
+// another; kept for the next run, and forgotten should it fail, so that a
+// later run tries again.
+const modules = new Map();
 const encoder = new TextEncoder();
 
 // The file of a url, as a sentence names it.
@@ -14,8 +18,16 @@ function fileOf(url) {
   return new URL(url).pathname.split('/').pop();
 }
 
-async function compiled(url) {
-  if (modules.has(url)) return modules.get(url);
+function compiled(url) {
+  if (!modules.has(url)) {
+    const module = compile(url);
+    modules.set(url, module);
+    module.catch(() => modules.delete(url));
+  }
+  return modules.get(url);
+}
+
+async function compile(url) {
   let response;
   try {
     response = await fetch(url);
@@ -24,9 +36,7 @@ async function compiled(url) {
   }
   if (!response.ok) throw new Error(`could not load ${fileOf(url)}: ${response.status} ${response.statusText}`);
   // Not compileStreaming: a plain static server may not send .wasm as application/wasm.
-  const module = await WebAssembly.compile(await response.arrayBuffer());
-  modules.set(url, module);
-  return module;
+  return WebAssembly.compile(await response.arrayBuffer());
 }
 
 // The program instantiated, writing through `write` (fd, bytes). With
