@@ -51,14 +51,13 @@ export async function openPage(browser, origin, { expected = [] } = {}) {
   const inSite = (url) => url === origin || url.startsWith(`${origin}/`) || url.startsWith('data:');
   if (browser.name === 'chromium') await interceptWithFetch(page, inSite, outside);
   else await interceptWithPuppeteer(page, inSite, outside);
+  const unexpected = (text) => !expected.some((pattern) => pattern.test(text));
   page.on('console', (message) => {
-    if (message.type() !== 'error') return;
-    if (!expected.some((pattern) => pattern.test(message.text()))) errors.push(message.text());
+    if (message.type() === 'error' && unexpected(message.text())) errors.push(message.text());
   });
   page.on('pageerror', (error) => {
-    if (!expected.some((pattern) => pattern.test(error.message))) errors.push(`uncaught: ${error.message}`);
+    if (unexpected(error.message)) errors.push(`uncaught: ${error.message}`);
   });
-  const unexpected = (text) => !expected.some((pattern) => pattern.test(text));
   page.on('workercreated', (worker) => {
     worker.on?.('console', (message) => {
       if (message.type() === 'error' && unexpected(message.text())) errors.push(`worker: ${message.text()}`);
