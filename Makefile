@@ -119,13 +119,16 @@ windows:
 
 # The unit tests under Wine, then the programs on a terminal under Wine
 # (driven by a harness built for this system, the preset wine), then the
-# Wine launcher itself.
+# Wine launcher itself. On a busy machine Wine now and then starts a program
+# wrongly (once a program found no console to read and ended at once), so
+# a test that fails under Wine runs once more: a fault of ours fails twice.
+under_wine = --repeat until-pass:2
 test-windows: windows
 	$(call require,windows,tests)
-	$(call run_tests,windows)
+	$(call run_tests,windows,-LE wine $(under_wine))
 	$(call compile,wine,--target wine_terminal_test)
 	$(call require,wine,tests)
-	$(call run_tests,wine,-L wine)
+	$(call run_tests,wine,-L wine $(under_wine))
 	tests/wine_script_test.sh $(call build_dir,windows)
 
 # The zip for Windows users, in the Windows build's folder, checked:
