@@ -244,6 +244,8 @@ protected:
         shown = read_until(terminal, "Password: ");
         give_reading(gate, 1000);
         give_reading(gate, 1850);
+        // Past its last reading, the program's next sleep is its wait's.
+        if (!wait_until_readings_taken(gate)) ADD_FAILURE() << "the quick towertime never read its clock";
         wait_until_asleep(terminal, first);
     }
     void TearDown() override {

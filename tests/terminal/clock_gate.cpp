@@ -1,6 +1,7 @@
 #include "tests/terminal/clock_gate.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "tests/terminal/failure.h"
+#include "tests/terminal/pseudo_terminal.h"
 
 ClockGate open_clock_gate() {
     ClockGate gate;
@@ -27,6 +29,13 @@ void give_reading(const ClockGate& gate, int reading) {
     const std::string line = std::to_string(reading) + "\n";
     if (write(gate.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
         harness_failure("the clock reading was not given: " + std::string(std::strerror(errno)));
+}
+
+bool wait_until_readings_taken(const ClockGate& gate) {
+    return eventually([&gate] {
+        int unread = 0;
+        return ioctl(gate.fd, FIONREAD, &unread) != 0 || unread == 0;
+    });
 }
 
 void close_clock_gate(ClockGate& gate) {

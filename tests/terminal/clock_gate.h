@@ -15,4 +15,8 @@ ClockGate open_clock_gate();
 // Lets the program read its clock: `reading` is what it reads.
 void give_reading(const ClockGate& gate, int reading);
 
+// Waits until the program has read every reading given (the patience at
+// most): it is past those readings of its clock. False if it never does.
+bool wait_until_readings_taken(const ClockGate& gate);
+
 void close_clock_gate(ClockGate& gate);

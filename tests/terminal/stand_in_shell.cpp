@@ -65,7 +65,11 @@ struct Programs {
             }
         }
         close(tty);
-        if (second != nullptr) sleep_ms(which == 0 ? second->first_delay_ms : second->second_delay_ms);
+        // No sleep where no delay is asked for: one of no time still shows
+        // in /proc for a moment, where a test would take it for the
+        // program's own, before the program has even begun.
+        const int delay_ms = second == nullptr ? 0 : which == 0 ? second->first_delay_ms : second->second_delay_ms;
+        if (delay_ms > 0) sleep_ms(delay_ms);
         exec_command(which == 0 ? first : Command(second->path, second->argument));
     }
     if (second != nullptr) {
