@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=$1
 windows=${2:-}
 web=${3:-}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 failures=0
 step() {
     local name=$1
