@@ -71,7 +71,7 @@ void write_waits(const char* path) {
 
 #ifdef QUICK_TOWERTIME_COUNTS_WAITS
 // The calls of the console's code, as the linker hands them over: counted,
-// then made. NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the names --wrap gives them.
+// then made. NOLINTBEGIN(bugprone-reserved-identifier): the names --wrap gives them.
 extern "C" int __real_nanosleep(const timespec* span, timespec* left);
 extern "C" int __real_flock(int fd, int operation);
 
@@ -85,7 +85,7 @@ extern "C" int __wrap_flock(int fd, int operation) {
     if (result != 0) refused_locks[readings_taken] = refused_locks[readings_taken] + 1;
     return result;
 }
-// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+// NOLINTEND(bugprone-reserved-identifier)
 #endif
 
 int main(int argc, char** argv) {
