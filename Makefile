@@ -44,10 +44,14 @@ all: build
 build:
 	$(call compile,$(PRESET))
 
-run: build
+# Each command builds what it runs: `make run` the benchmark alone (not the
+# tests, which `make test` builds).
+run:
+	$(call compile,$(PRESET),--target towertime)
 	@./$(call build_dir,$(PRESET))/towertime/towertime
 
-view: build
+view:
+	$(call compile,$(PRESET),--target towerview)
 	@./$(call build_dir,$(PRESET))/towerview/towerview
 
 test: build
@@ -62,8 +66,9 @@ test: build
 has_clang = $(shell command -v clang++ >/dev/null 2>&1 && echo yes)
 has_browsers = $(shell for tool in wasm-opt node chromium firefox-esr; do command -v $$tool >/dev/null 2>&1 || exit; done; echo yes)
 bench:
-	$(call compile,release)
+	$(call configure,release)
 	$(call require,release,bench)
+	cmake --build $(call build_dir,release) --target tower_bench bench_programs detached >&2
 	./$(call build_dir,release)/bench/tower_bench --benchmark_enable_random_interleaving=true
 ifeq ($(has_clang),yes)
 	$(call compile,clang,--target bench_programs)
@@ -76,12 +81,15 @@ else
 endif
 
 # The two programs into $(PREFIX)/bin, their manual pages into $(PREFIX)/share/man/man1.
-install: build
+programs = --target towertime towerview
+install:
+	$(call compile,$(PRESET),$(programs))
 	cmake --install $(call build_dir,$(PRESET)) --prefix "$(abspath $(PREFIX))"
 
 # Undoes `make install` with the same PREFIX: removes each file that it puts
 # there (found by installing into a scratch folder), and leaves the folders.
-uninstall: build
+uninstall:
+	$(call compile,$(PRESET),$(programs))
 	@staged=$$(mktemp -d) && trap 'rm -rf "$$staged"' EXIT && \
 	DESTDIR="$$staged" cmake --install $(call build_dir,$(PRESET)) --prefix "$(abspath $(PREFIX))" >/dev/null && \
 	(cd "$$staged" && find . ! -type d) | sed 's/^\.//' | while read -r file; do \
@@ -165,7 +173,7 @@ test-web: web
 bench-web: web
 	$(call need,chromium)
 	$(call need,firefox-esr)
-	$(call compile,release)
+	$(call compile,release,--target towertime detached)
 	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_NATIVE=$(abspath $(call build_dir,release))/towertime/towertime \
 		TOWERS_DETACHED=$(abspath $(call build_dir,release))/tests/detached node test/bench.mjs
 
