@@ -32,7 +32,9 @@ require = @if [ -f $(call build_dir,$(1))/$(2)-unavailable.txt ]; then cat $(cal
 # on standard output is the program's own.
 # configure PRESET: in the preset's own folder.
 configure = @$(call check_for,cmake); cmake/configure.sh $(call build_dir,$(1)) --preset $(1) -DTOWERS_WERROR=$(WERROR)
-compile = $(call configure,$(1)) && cmake --build $(call build_dir,$(1)) $(2) >&2
+# build_only PRESET [TARGETS]: a preset's folder, configured before.
+build_only = cmake --build $(call build_dir,$(1)) $(2) >&2
+compile = $(call configure,$(1)) && $(call build_only,$(1),$(2))
 # Every test of the build but the Wine tests (make test-windows runs those).
 run_tests = ctest --test-dir $(call build_dir,$(1)) --output-on-failure --no-tests=error -j $(JOBS) $(or $(2),-LE wine)
 
@@ -68,7 +70,7 @@ has_browsers = $(shell for tool in wasm-opt node chromium firefox-esr; do comman
 bench:
 	$(call configure,release)
 	$(call require,release,bench)
-	cmake --build $(call build_dir,release) --target tower_bench bench_programs detached >&2
+	$(call build_only,release,--target tower_bench bench_programs detached)
 	./$(call build_dir,release)/bench/tower_bench --benchmark_enable_random_interleaving=true
 ifeq ($(has_clang),yes)
 	$(call compile,clang,--target bench_programs)
