@@ -66,7 +66,12 @@ test: build
 # seconds in alternating runs; then, with the browsers here, towertime in
 # each of them (bench-web).
 has_clang = $(shell command -v clang++ >/dev/null 2>&1 && echo yes)
-has_browsers = $(shell for tool in wasm-opt node chromium firefox-esr; do command -v $$tool >/dev/null 2>&1 || exit; done; echo yes)
+# The browsers of the tests: Chromium, Firefox, and WebKit (WebKitGTK's
+# WebDriver under an Xvfb screen); inotifywait watches the files that a page
+# opened from the disk opens.
+browser_tools = wasm-opt node chromium firefox-esr WebKitWebDriver Xvfb inotifywait
+need_browsers = @for tool in $(browser_tools); do command -v $$tool >/dev/null 2>&1 || { $(call missing,$$tool); }; done
+has_browsers = $(shell for tool in $(browser_tools); do command -v $$tool >/dev/null 2>&1 || exit; done; echo yes)
 bench:
 	$(call configure,release)
 	$(call require,release,bench)
@@ -79,7 +84,7 @@ endif
 ifeq ($(has_browsers),yes)
 	$(MAKE) bench-web
 else
-	@echo "bench: no figures for the browsers, which need Chromium, Firefox, Node.js and the web build's tools (make test-web says which are missing)" >&2
+	@echo "bench: no figures for the browsers, which need Chromium, Firefox, WebKit, Node.js and the web build's tools (make test-web says which are missing)" >&2
 endif
 
 # The two programs into $(PREFIX)/bin, their manual pages into $(PREFIX)/share/man/man1.
@@ -147,10 +152,12 @@ dist-windows: windows
 	cd $(call build_dir,windows) && cpack
 	tests/windows_zip_test.sh $(call build_dir,windows)/towers-*-windows-x86_64.zip
 
-# The browser's site, in site/ of the web build's folder: both programs as
-# WebAssembly (WASI, with Asyncify on the wait for a key), their pages, the
-# speed page, and xterm.js as web/package-lock.json pins it. Any static
-# server serves it as it is. The browser tests' own pages go to test-site/.
+# The browser's site, in site/ of the web build's folder: the pages of both
+# programs and the speed page, each one file that holds the programs as
+# WebAssembly (WASI, with Asyncify on the wait for a key), the worker that
+# runs them, and xterm.js as web/package-lock.json pins it. A page runs
+# opened from the disk, alone or beside the others, and from any static
+# server. The browser tests' own pages go to test-site/.
 web_folder = $(abspath $(call build_dir,web))
 web: web/node_modules/.package-lock.json
 	$(call need,clang++)
@@ -161,11 +168,11 @@ web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 	$(call need,npm)
 	cd web && npm ci --no-audit --no-fund >&2
 
-# The site in headless Chromium and Firefox, served on a free port of this
-# machine (web/test/).
+# The site in headless Chromium, headless Firefox and WebKit, served on a
+# free port of this machine and opened from the disk (web/test/).
 test-web: web
-	$(call need,chromium)
-	$(call need,firefox-esr)
+	$(need_browsers)
+	tests/site_pages.py $(web_folder)/site/*.html $(web_folder)/test-site/key_probe.html
 	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_TEST_SITE=$(web_folder)/test-site \
 		node --test --test-concurrency=1 test/site.test.mjs
 
@@ -173,8 +180,7 @@ test-web: web
 # runs, against the yardstick (bench.html) and against the native build
 # (web/test/bench.mjs): the browsers' part of make bench.
 bench-web: web
-	$(call need,chromium)
-	$(call need,firefox-esr)
+	$(need_browsers)
 	$(call compile,release,--target towertime detached)
 	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_NATIVE=$(abspath $(call build_dir,release))/towertime/towertime \
 		TOWERS_DETACHED=$(abspath $(call build_dir,release))/tests/detached node test/bench.mjs

@@ -9,7 +9,10 @@
 #   towers-VERSION-1.x86_64.rpm            made with rpmbuild from the source tarball, and
 #   towers-VERSION-1.src.rpm               the source RPM that it names
 #   towers-VERSION-windows-x86_64.zip
-#   towers-VERSION-web.zip                 the site for browsers, for any static server (the preset dist-web)
+#   towers-VERSION-web.zip                 the site for browsers (the preset dist-web): its pages, each one
+#                                          file to open from the disk or from any server
+#   index.html, towertime.html,            the site's pages, each also on its own, to pass on alone
+#   towerview.html, bench.html
 #   SHA256SUMS                             over all of them
 #   SHA256SUMS.asc                         its signature, with SIGNING_KEY (a gpg key of KEYS) set
 # Each is built by its preset dist-* of CMakePresets.json, in the folder the
@@ -229,7 +232,8 @@ rpm_packages() {
 
 # The site for browsers, with the licence: xterm.js from an npm installation
 # of its own (none shared with `make web` meanwhile), and a zip whose bytes
-# depend on nothing but the files (packaging/zip_folder.py).
+# depend on nothing but the files (packaging/zip_folder.py); and each page
+# on its own, as one may pass it on.
 web_zip() {
     local name=towers-$version-web build npm=$work/npm
     build=$(folder dist-web)
@@ -239,6 +243,7 @@ web_zip() {
     (cd "$npm" && npm ci --omit=dev --no-audit --no-fund >/dev/null)
     build web -DTOWERS_NODE_MODULES="$npm/node_modules"
     packaging/zip_folder.py "$build/site" "$name" "$out/$name.zip"
+    cp "$build"/site/*.html "$out/"
 }
 
 windows_zip() {

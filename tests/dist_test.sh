@@ -162,7 +162,8 @@ check_programs "binary tarball" "$binaries/bin/towertime" "$binaries/bin/towervi
 
 # The Windows zip, and the site's.
 tests/windows_zip_test.sh "$dist/towers-$version-windows-x86_64.zip" && pass "the Windows zip" || fail "the Windows zip"
-tests/web_zip_test.sh "$dist/towers-$version-web.zip" "$(cmake -DPRESET=dist-web -P cmake/preset-folder.cmake)/site-files.txt" && pass "the site's zip" || fail "the site's zip"
+tests/web_zip_test.sh "$dist/towers-$version-web.zip" "$(cmake -DPRESET=dist-web -P cmake/preset-folder.cmake)/site-files.txt" \
+    "$dist/SHA256SUMS" && pass "the site's zip" || fail "the site's zip"
 
 # The .debs: the licence, and a dependency on the package of every library
 # that the programs need, for their own CPU, in a version that the systems

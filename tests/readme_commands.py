@@ -100,8 +100,8 @@ def check_view(command):
 
 
 def check_serve(command):
-    """The README's server of the site, as a user starts it after make web (the line before it): the pages and the
-    programs come, and then it is stopped."""
+    """The README's server of the site, as a user starts it after make web (the line before it): the pages come,
+    each whole, and then it is stopped."""
     say("$ make web")
     if subprocess.run(["make", "web"], cwd=ROOT, env=make_environment(), stdin=subprocess.DEVNULL).returncode != 0:
         raise Failed("make web, which %s serves, failed" % command)
@@ -112,12 +112,12 @@ def check_serve(command):
         given = re.search(r"\s(\d+)\s*$", command)
         port = given.group(1) if given else "8000"
         deadline = time.monotonic() + 60
-        for name in ("index.html", "towertime.html", "towerview.html", "towertime.wasm", "towerview.wasm"):
+        for name in ("index.html", "towertime.html", "towerview.html", "bench.html"):
             while True:
                 try:
                     with urllib.request.urlopen("http://localhost:%s/%s" % (port, name), timeout=5) as answer:
-                        if answer.status != 200 or not answer.read():
-                            raise Failed("%s: %s came empty" % (command, name))
+                        if answer.status != 200 or not answer.read().rstrip().endswith(b"</html>"):
+                            raise Failed("%s: %s came empty or cut short" % (command, name))
                     break
                 except OSError as why:
                     if server.poll() is not None:
@@ -125,7 +125,7 @@ def check_serve(command):
                     if time.monotonic() > deadline:
                         raise Failed("%s did not serve %s: %s" % (command, name, why)) from None
                     time.sleep(0.1)
-        say("ok: %s serves the site's pages and programs" % command)
+        say("ok: %s serves the site's pages" % command)
     finally:
         os.killpg(server.pid, signal.SIGTERM)
         server.wait()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks the site for browsers as a user takes it: a folder of the site's
 # files, as the build that made it lists them (site-files.txt beside its
-# site/), the licence among them; pages and scripts that load nothing from elsewhere
-# (no address with a scheme or a host); the programs real WebAssembly, as
-# Node.js compiles it.
-# Usage: web_zip_test.sh ZIP SITE_FILES
+# site/), the licence among them; each page one file that holds all it
+# uses, its policy allowing just that (site_pages.py); and, with the
+# release's SHA256SUMS, each page listed there as it is in the zip, so
+# that a page passed on alone can be checked.
+# Usage: web_zip_test.sh ZIP SITE_FILES [SHA256SUMS]
 set -euo pipefail
 zip=$1
 listed=$2
@@ -21,18 +22,12 @@ files=$(cd "$site" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$files" = "$(LC_ALL=C sort "$listed")" ] || fail "the zip holds: $(echo $files), the site: $(echo $(cat "$listed"))"
 grep -q "MIT License" "$site/LICENSE" || fail "LICENSE is not the MIT licence"
 
-for page in "$site"/*.html; do
-    # Every src and href: a path within the site.
-    outside=$(grep -Eo '(src|href)="[^"]*"' "$page" | grep -E '="([a-z]+:|//)' || true)
-    [ -z "$outside" ] || fail "${page##*/} loads from elsewhere: $outside"
-done
-for script in "$site"/*.js; do
-    outside=$(grep -Eo "(fetch|import|importScripts|new Worker|new URL)\(['\"\`][a-z]+://[^'\"\`]*" "$script" || true)
-    [ -z "$outside" ] || fail "${script##*/} loads from elsewhere: $outside"
-done
-for wasm in "$site"/*.wasm; do
-    node -e 'WebAssembly.compile(require("fs").readFileSync(process.argv[1])).catch((e) => { console.error(e.message); process.exit(1); })' \
-        "$wasm" || fail "${wasm##*/} is no WebAssembly module"
-done
+pages=("$site"/*.html)
+if report=$("$(dirname "$0")/site_pages.py" "${pages[@]}"); then pass "each page holds all it uses"; else fail "$report"; fi
+if [ -n "${3:-}" ]; then
+    for page in "${pages[@]}"; do
+        grep -qxF "$(cd "$site" && sha256sum "${page##*/}")" "$3" || fail "SHA256SUMS does not list ${page##*/} as the zip holds it"
+    done
+fi
 
 all_checks_passed "the site's zip"

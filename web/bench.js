@@ -15,10 +15,10 @@
   const pairCount = document.getElementById('pair-count');
   const peers = [
     // bench/solvers.cpp's yardstick: the goal is towertime at most 1.15 times it.
-    { name: 'yardstick', url: 'towertime_yardstick.wasm' },
+    { name: 'yardstick', file: 'towertime_yardstick.wasm' },
     // towertime itself without Asyncify (its wait ends at once): what the
     // wait's transformation costs the solve, which should be nothing.
-    { name: 'no Asyncify', url: 'towertime_no_asyncify.wasm' },
+    { name: 'no Asyncify', file: 'towertime_no_asyncify.wasm' },
   ];
 
   if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
@@ -64,7 +64,7 @@
     startButton.disabled = false;
   }
 
-  async function run() {
+  function run() {
     const asked = Number(pairCount.value);
     const pairs = Number.isInteger(asked) && asked > 0 ? asked : 21;
     startButton.disabled = true;
@@ -105,8 +105,11 @@
         failed(message.message);
       }
     };
+    let programs;
     try {
-      worker = await startWorker(heard, (message) => {
+      programs = [{ name: 'towertime', file: 'towertime.wasm' }, ...peers]
+        .map((each) => ({ name: each.name, file: each.file, bytes: programBytes(each.file) }));
+      worker = startWorker(heard, (message) => {
         worker.terminate();
         failed(message);
       });
@@ -114,12 +117,7 @@
       failed(error.message);
       return;
     }
-    worker.postMessage({
-      type: 'bench',
-      towertime: siteAddress('towertime.wasm'),
-      peers: peers.map((peer) => ({ name: peer.name, url: siteAddress(peer.url) })),
-      pairs,
-    });
+    worker.postMessage({ type: 'bench', towertime: programs[0], peers: programs.slice(1), pairs });
   }
 
   startButton.addEventListener('click', run);

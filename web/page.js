@@ -3,7 +3,7 @@
 // presses and presses on the terminal on to it, and says in #state what it
 // is doing.
 //
-// The body's data-program names the program (its .wasm beside the page);
+// The body's data-program names the program (its .wasm, which the page holds);
 // data-kind is 'wait' for a program that ends with a wait for a key
 // (towertime), 'animation' for one that runs until it is stopped
 // (towerview).
@@ -12,6 +12,7 @@
 (function () {
   const body = document.body;
   const name = body.dataset.program;
+  const program = `${name}.wasm`;
   const animation = body.dataset.kind === 'animation';
   const stateText = document.getElementById('state');
   const notice = document.getElementById('notice');
@@ -154,19 +155,21 @@
   // The worker, and the program compiled in it: while the first run waits
   // for the page to settle, a browser that compiles the program's optimised
   // code in the background (Firefox) has it done.
-  async function prepare() {
+  function prepare() {
     if (worker !== null) return true;
+    let bytes;
     try {
-      worker = await startWorker(heard, failed);
+      bytes = programBytes(program);
+      worker = startWorker(heard, failed);
     } catch (error) {
       failed(error.message);
       return false;
     }
-    worker.postMessage({ type: 'load', url: siteAddress(`${name}.wasm`) });
+    worker.postMessage({ type: 'load', name: program, bytes });
     return true;
   }
 
-  async function start() {
+  function start() {
     undrawn = [];
     terminal.reset();
     text = '';
@@ -180,9 +183,9 @@
     runAsked = false;
     say('loading');
     terminal.focus();
-    if (!(await prepare())) return;
+    if (!prepare()) return;
     worker.postMessage({ type: 'shown', shown: !document.hidden });
-    worker.postMessage({ type: 'run', url: siteAddress(`${name}.wasm`) });
+    worker.postMessage({ type: 'run', name: program });
     runAsked = true;
     for (const key of early) worker.postMessage(key);
     early = [];
@@ -270,7 +273,11 @@
   // (compiling them, laying out the terminal), and on a machine of two cores
   // that work would be timed with towertime's first solve: the program
   // starts a second after the page began to open. #state says loading until then.
-  prepare().then((ready) => {
-    if (ready) setTimeout(start, animation ? 0 : Math.max(0, 1000 - performance.now()));
-  });
+  // The page's programs and worker follow its scripts: they are there once
+  // the whole page is.
+  function opened() {
+    if (prepare()) setTimeout(start, animation ? 0 : Math.max(0, 1000 - performance.now()));
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', opened);
+  else opened();
 })();

@@ -1,34 +1,44 @@
-// The worker that runs the programs (worker.js), for a page of the site.
+// The worker that runs the programs, and the programs it runs, for a page
+// of the site: the page holds both (web/build-page.mjs), so that it needs
+// no other file and no server.
 //
-// It runs a copy of worker.js made by the page, from an address of the
-// page's own (blob:), so that it is held to the page's
-// Content-Security-Policy: a worker loaded from worker.js's own address
-// keeps only the policy of that response's headers, which a plain static
-// server does not send. Its addresses are therefore whole ones (absolute).
+// The worker runs from a blob: of the page's own text (#worker), which
+// holds it to the page's Content-Security-Policy: no request leaves it.
 'use strict';
 
 // A new worker that hands its messages to `heard`, and a sentence for
 // `broke` should it stop by an error of its own.
-async function startWorker(heard, broke) {
-  let response;
-  try {
-    response = await fetch('worker.js');
-  } catch (error) {
-    throw new Error(`its runner (worker.js) did not load: ${error.message}`);
-  }
-  if (!response.ok) throw new Error(`its runner (worker.js) did not load: ${response.status} ${response.statusText}`);
-  const source = URL.createObjectURL(new Blob([await response.text()], { type: 'text/javascript' }));
+function startWorker(heard, broke) {
+  const source = URL.createObjectURL(new Blob([document.getElementById('worker').textContent],
+    { type: 'text/javascript' }));
   const worker = new Worker(source);
   URL.revokeObjectURL(source);
   worker.onmessage = heard;
   worker.onerror = (event) => {
     event.preventDefault();
-    broke(`its runner (worker.js) stopped: ${event.message || 'it did not start'}`);
+    broke(`its runner stopped: ${event.message || 'it did not start'}`);
   };
   return worker;
 }
 
-// The whole address of a file of the site, for the worker.
-function siteAddress(file) {
-  return new URL(file, location.href).href;
+// The bytes of the program `file` (towertime.wasm) that the page holds, in
+// base64 with its length beside it. A page cut short, or otherwise
+// damaged, holds too few of them or none: that is thrown, in a sentence.
+function programBytes(file) {
+  const block = document.getElementById(file);
+  if (block === null) throw new Error(`the page is damaged: it holds no ${file}`);
+  const wanted = Number(block.dataset.bytes);
+  let bytes;
+  try {
+    const text = atob(block.textContent);
+    bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  } catch {
+    bytes = null;
+  }
+  if (bytes === null || bytes.length !== wanted) {
+    const held = bytes === null ? `text that is not base64 for ${file}` : `${bytes.length} of the ${wanted} bytes of ${file}`;
+    throw new Error(`the page is damaged: it holds ${held}`);
+  }
+  return bytes;
 }

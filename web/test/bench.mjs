@@ -1,20 +1,25 @@
-// make bench-web: towertime's speed in headless Chromium, then headless
-// Firefox, as a visitor meets it and settled:
+// make bench-web: towertime's speed in each engine (headless Chromium,
+// headless Firefox, WebKit), as a visitor meets it and settled:
 //
-// - fresh pages: LAUNCHES times a new browser with a new profile opens
-//   towertime.html, and towertime runs RUNS times on it (Run again): the
-//   first and the second run over the settled figure of the same page (the
-//   median of its third run on), and the settled figure. The page opens
-//   two seconds after the browser starts, as a visitor's browser is already
-//   running: a browser's own start keeps it busy for a second or more;
+// - fresh pages, served and from the disk: LAUNCHES times a new browser
+//   with a new profile opens towertime.html, and towertime runs RUNS times
+//   on it (Run again): how long the page took to open (its load event) and
+//   to say "running", the first and the second run over the settled
+//   figure of the same page (the median of its third run on), and the
+//   settled figure. The page opens two seconds after the browser starts,
+//   as a visitor's browser is already running: a browser's own start keeps
+//   it busy for a second or more;
 // - the speed page (bench.html): towertime against the yardstick, both as
 //   WebAssembly in one worker, in PAIRS alternating pairs;
 // - the settled figure over the native build's (TOWERS_NATIVE, a towertime
 //   run with no terminal through TOWERS_DETACHED), timed just before.
 //
-// LAUNCHES (5), RUNS (6) and PAIRS (21) set the amounts.
+// LAUNCHES (5), RUNS (6) and PAIRS (21) set the amounts; TOWERS_FROM
+// (served,disk) where the fresh pages come from.
 import { spawnSync } from 'node:child_process';
-import { browsers, launch, openPage, press, stateReads, textOf } from './browsers.mjs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { chosenBrowsers, launch, stateReads, textOf } from './browsers.mjs';
 import { serve } from './server.mjs';
 
 const site = process.env.TOWERS_SITE;
@@ -27,7 +32,7 @@ const count = (name, fallback, least) => {
 const launches = count('LAUNCHES', 5, 1);
 const runs = count('RUNS', 6, 3);
 const pairs = count('PAIRS', 21, 1);
-const chosen = (process.env.TOWERS_BROWSERS || 'chromium,firefox').split(',');
+const places = (process.env.TOWERS_FROM || 'served,disk').split(',');
 
 function median(values) {
   return quantile(values, 0.5);
@@ -69,29 +74,49 @@ function nativeSeconds(times) {
 
 // Every page is watched as the tests watch it: what leaves the site or
 // reaches the console as an error makes the figures worthless.
-function keptToItself(watched, where) {
-  const { outside, errors } = watched.clean();
+async function keptToItself(page, where) {
+  const { outside, errors } = await page.clean();
   if (outside.length || errors.length) throw new Error(`${where} did not keep to itself: ${JSON.stringify({ outside, errors })}`);
 }
 
-// One fresh browser: towertime run `runs` times on one page; its seconds.
-async function freshPage(browser, origin) {
-  const launched = await launch(browser);
+// When the page said "running" first, in ms from its opening, as the page
+// itself reads its clock; watched from its load event on (towertime starts
+// a second after the page opens).
+function watchRunning() {
+  const state = document.getElementById('state');
+  window.towersRunningAt = null;
+  const look = () => {
+    if (state.textContent === 'running' && window.towersRunningAt === null) window.towersRunningAt = performance.now();
+  };
+  new MutationObserver(look).observe(state, { childList: true, characterData: true, subtree: true });
+  look();
+}
+
+// One fresh browser: towertime.html opened at `address`, towertime run
+// `runs` times on it; its seconds, and the ms to its load event and to
+// "running".
+async function freshPage(browser, origin, address) {
+  const launched = await launch(browser, { server });
   try {
-    const watched = await openPage(launched, origin);
-    const { page } = watched;
     await new Promise((resolve) => setTimeout(resolve, 2000));
-    await page.goto(`${origin}/towertime.html`);
+    const page = await launched.newPage({ origin });
+    await page.goto(address);
+    await page.evaluate(watchRunning);
     const seconds = [];
     for (let run = 0; run < runs; run++) {
       await stateReads(page, 'waiting for a key', 120000);
       seconds.push(secondsShown(await textOf(page, '#output')));
-      await press(page, browser.name, ['x']);
+      await page.press(['x']);
       await stateReads(page, 'ended, exit status 0');
       if (run + 1 < runs) await page.click('#again');
     }
-    keptToItself(watched, 'towertime.html');
-    return seconds;
+    const opening = await page.evaluate(() => ({
+      loaded: performance.getEntriesByType('navigation')[0].loadEventEnd,
+      running: window.towersRunningAt,
+    }));
+    await keptToItself(page, address);
+    await page.close();
+    return { seconds, opening };
   } finally {
     await launched.close();
   }
@@ -99,20 +124,21 @@ async function freshPage(browser, origin) {
 
 // The speed page's comparison; its report lines.
 async function speedPage(browser, origin) {
-  const launched = await launch(browser);
+  const launched = await launch(browser, { server });
   try {
-    const watched = await openPage(launched, origin);
-    const { page } = watched;
+    const page = await launched.newPage({ origin });
     await page.goto(`${origin}/bench.html`);
-    await page.$eval('#pair-count', (field, value) => { field.value = value; }, String(pairs));
+    await page.evaluate((value) => { document.getElementById('pair-count').value = value; }, String(pairs));
     await page.click('#start');
     // A guard against a hang only: three 26-disk solves per pair and peer.
-    await page.waitForFunction(() => ['done', 'failed'].includes(document.getElementById('state').textContent),
+    await page.waitFor(() => ['done', 'failed'].includes(document.getElementById('state').textContent),
       { timeout: 1800000, polling: 500 });
     const state = await textOf(page, '#state');
     if (state !== 'done') throw new Error(`the speed page failed: ${await textOf(page, '#notice')}`);
-    keptToItself(watched, 'bench.html');
-    return await page.$$eval('#result li', (items) => items.map((item) => item.textContent));
+    const lines = await page.evaluate(() => [...document.querySelectorAll('#result li')].map((item) => item.textContent));
+    await keptToItself(page, 'bench.html');
+    await page.close();
+    return lines;
   } finally {
     await launched.close();
   }
@@ -121,30 +147,43 @@ async function speedPage(browser, origin) {
 const server = await serve([site]);
 let failed = false;
 try {
-  for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
+  for (const browser of chosenBrowsers()) {
     try {
-      const probe = await launch(browser);
-      const version = await probe.instance.version();
+      const probe = await launch(browser, { server });
+      const version = await probe.version();
       await probe.close();
       console.log(`== ${browser.name} (${version})`);
       const native = nativeSeconds(11);
-      console.log(`fresh pages: ${launches} new browsers, ${runs} runs of towertime each, in seconds:`);
-      const firsts = [];
-      const seconds = [];
-      const settled = [];
-      for (let each = 1; each <= launches; each++) {
-        const times = await freshPage(browser, server.origin);
-        const later = median(times.slice(2));
-        firsts.push(times[0] / later);
-        seconds.push(times[1] / later);
-        settled.push(later);
-        console.log(`  ${times.map((time) => time.toFixed(3)).join(' ')}`);
-      }
-      console.log(`first run over settled:  ${spread(firsts)}`);
-      console.log(`second run over settled: ${spread(seconds)}`);
-      console.log(`settled: median ${median(settled).toFixed(3)} s`);
-      if (native !== null) {
-        console.log(`native build: median ${native.toFixed(3)} s; settled over native: ${(median(settled) / native).toFixed(2)}`);
+      for (const place of places) {
+        const [origin, address] = place === 'disk'
+          ? [pathToFileURL(path.join(site, 'towertime.html')).href, pathToFileURL(path.join(site, 'towertime.html')).href]
+          : [server.origin, `${server.origin}/towertime.html`];
+        console.log(`fresh pages ${place === 'disk' ? 'from the disk' : 'served'}: ${launches} new browsers, ` +
+          `${runs} runs of towertime each, in seconds:`);
+        const firsts = [];
+        const seconds = [];
+        const settled = [];
+        const loaded = [];
+        const running = [];
+        for (let each = 1; each <= launches; each++) {
+          const fresh = await freshPage(browser, origin, address);
+          const times = fresh.seconds;
+          const later = median(times.slice(2));
+          firsts.push(times[0] / later);
+          seconds.push(times[1] / later);
+          settled.push(later);
+          loaded.push(fresh.opening.loaded);
+          if (fresh.opening.running !== null) running.push(fresh.opening.running);
+          console.log(`  ${times.map((time) => time.toFixed(3)).join(' ')}`);
+        }
+        console.log(`first run over settled:  ${spread(firsts)}`);
+        console.log(`second run over settled: ${spread(seconds)}`);
+        console.log(`settled: median ${median(settled).toFixed(3)} s`);
+        console.log(`opening: loaded after ${median(loaded).toFixed(0)} ms, "running" after ${
+          running.length > 0 ? median(running).toFixed(0) : '?'} ms (medians)`);
+        if (native !== null) {
+          console.log(`native build: median ${native.toFixed(3)} s; settled over native: ${(median(settled) / native).toFixed(2)}`);
+        }
       }
       console.log(`speed page, ${pairs} pairs:`);
       for (const line of await speedPage(browser, server.origin)) console.log(`  ${line}`);

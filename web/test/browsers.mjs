@@ -1,14 +1,38 @@
-// Headless Chromium and Firefox for the tests, driven by puppeteer-core
-// with the machine's own browsers, and what every page is watched for:
-// no request that leaves the site, no error on the console.
+// The browsers of the tests, each engine of the web: headless Chromium and
+// Firefox, driven by puppeteer-core, and WebKit (WebKitGTK's MiniBrowser,
+// the engine of Safari), driven through its WebDriver by selenium-webdriver
+// under an Xvfb screen of its own. Each is the machine's own browser.
+//
+// A page of each is used the same way (the methods of a page below), and
+// watched: no request that leaves the site, no error on the console.
+// Where a driver lacks an input, `lacks` says so, and the test says so in
+// its skip message.
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import puppeteer from 'puppeteer-core';
+import { Builder, Key } from 'selenium-webdriver';
+import input from 'selenium-webdriver/lib/input.js';
+
+// WebKitGTK's MiniBrowser, where Debian's package puts it for this CPU.
+function miniBrowser() {
+  if (process.env.TOWERS_MINIBROWSER) return process.env.TOWERS_MINIBROWSER;
+  for (const lib of ['/usr/lib', ...fs.readdirSync('/usr/lib').map((each) => `/usr/lib/${each}`)]) {
+    for (const version of ['webkit2gtk-4.1', 'webkit2gtk-4.0']) {
+      const file = path.join(lib, version, 'MiniBrowser');
+      if (fs.existsSync(file)) return file;
+    }
+  }
+  return '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+}
 
 export const browsers = [
   {
     name: 'chromium',
+    driver: 'puppeteer',
     options: {
       executablePath: process.env.TOWERS_CHROMIUM || '/usr/bin/chromium',
       // Without the networking flags Chromium reaches out at start, and
@@ -19,19 +43,92 @@ export const browsers = [
   },
   {
     name: 'firefox',
+    driver: 'puppeteer',
+    // An input that its driver lacks, and how the tests make do.
+    lacks: { pen: "Firefox's WebDriver has no pen (a pen's pointer events are made on the page instead)" },
     options: {
       browser: 'firefox',
       executablePath: process.env.TOWERS_FIREFOX || '/usr/bin/firefox-esr',
     },
   },
+  {
+    name: 'webkit',
+    driver: 'webdriver',
+    miniBrowser: miniBrowser(),
+    // WebKitGTK's WebDriver shows neither the console nor the requests:
+    // the test server watches its pages (driven-page.js) and is its proxy.
+    hooks: ['watch'],
+    lacks: {
+      touch: "WebKitGTK's WebDriver has no touch screen (a tap's pointer events are made on the page instead)",
+      narrow: 'a WebKitGTK window is at least some 450 px wide',
+    },
+    // WebKitGTK's own favicon database asks for /favicon.ico of every page
+    // it shows, whatever the page names: that request is the browser's.
+    asksItself: ['/favicon.ico'],
+  },
 ];
 
-export async function launch(browser) {
+// The engines that TOWERS_BROWSERS names (all of them by default).
+export function chosenBrowsers() {
+  const names = (process.env.TOWERS_BROWSERS || browsers.map((each) => each.name).join(',')).split(',');
+  for (const name of names) {
+    if (!browsers.some((each) => each.name === name)) throw new Error(`TOWERS_BROWSERS: no browser ${name}`);
+  }
+  return browsers.filter((each) => names.includes(each.name));
+}
+
+// A new browser with a new profile. `server` (server.mjs) is the proxy of
+// a browser that takes one, and tells what left the site through it.
+export async function launch(browser, { server } = {}) {
+  return browser.driver === 'puppeteer' ? launchPuppeteer(browser) : launchWebKit(browser, server);
+}
+
+// Seconds of processor time that the processes under `root`, all of them,
+// have used so far (Linux's /proc).
+function processorSecondsUnder(root) {
+  const ticksPerSecond = 100;
+  const parents = new Map();
+  const used = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue; // gone meanwhile
+    }
+    // After the command's name, in parentheses: state, parent, ... utime (14th field), stime (15th).
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parents.set(Number(entry), Number(fields[1]));
+    used.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+  }
+  const inTree = (pid) => {
+    for (let at = pid; at > 1; at = parents.get(at)) if (at === root) return true;
+    return false;
+  };
+  let ticks = 0;
+  for (const [pid, each] of used) if (inTree(pid)) ticks += each;
+  return ticks / ticksPerSecond;
+}
+
+// Whether a request of a page at `origin` keeps to it: its own folder or
+// site, or no request at all (data: and blob: addresses are the page's own).
+const keepsTo = (origin) => (url) =>
+  url === origin || url.startsWith(`${origin}/`) || url.startsWith('data:') || url.startsWith('blob:');
+
+// ---- Chromium and Firefox, by puppeteer
+
+async function launchPuppeteer(browser) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), `towers-${browser.name}-`));
   const instance = await puppeteer.launch({ headless: true, userDataDir, ...browser.options });
   return {
     name: browser.name,
-    instance,
+    hooks: [],
+    lacks: browser.lacks ?? {},
+    asksItself: [],
+    version: () => instance.version(),
+    newPage: async (options) => puppeteerPage(browser, instance, await instance.newPage(), options),
+    processorSeconds: () => processorSecondsUnder(instance.process().pid),
     async close() {
       await instance.close();
       fs.rmSync(userDataDir, { recursive: true, force: true });
@@ -39,16 +136,13 @@ export async function launch(browser) {
   };
 }
 
-// A new page of the site at `origin`, watched: every request outside the
-// site is refused and noted, and so is every error on the console.
-// `expected` lets through errors that the test itself provokes.
-export async function openPage(browser, origin, { expected = [] } = {}) {
-  const page = await browser.instance.newPage();
+// A new page, watched: every request outside `origin` is refused and
+// noted, and so is every error on the console. `expected` lets through
+// errors that the test itself provokes.
+async function puppeteerPage(browser, instance, page, { origin, expected = [] }) {
   const outside = [];
   const errors = [];
-  // A data: URL is no request at all (Firefox reports one for a font of
-  // its own on some pages).
-  const inSite = (url) => url === origin || url.startsWith(`${origin}/`) || url.startsWith('data:');
+  const inSite = keepsTo(origin);
   if (browser.name === 'chromium') await interceptWithFetch(page, inSite, outside);
   else await interceptWithPuppeteer(page, inSite, outside);
   const unexpected = (text) => !expected.some((pattern) => pattern.test(text));
@@ -70,12 +164,32 @@ export async function openPage(browser, origin, { expected = [] } = {}) {
       worker.client.send('Log.enable').catch(() => {}); // the worker may be gone
     }
   });
+  let other = null;
   return {
-    page,
-    // Whether the page kept to the site and to itself.
-    clean() {
+    goto: (url) => page.goto(url),
+    evaluate: (script, ...args) => page.evaluate(script, ...args),
+    waitFor: (script, options, ...args) => page.waitForFunction(script, options, ...args),
+    click: (selector) => page.click(selector),
+    press: (keys) => press(page, browser.name, keys),
+    clickAt: ({ x, y }) => page.mouse.click(x, y),
+    penAt: ({ x, y }) => penPress(page, browser.name, x, y),
+    tapAt: ({ x, y }) => page.touchscreen.tap(x, y),
+    setViewport: ({ width, height, touch = false }) =>
+      page.setViewport({ width, height, hasTouch: touch, isMobile: touch && width < 800 }),
+    // Another page in front hides this one, as another tab does.
+    async hide() {
+      other = await instance.newPage();
+      await other.bringToFront();
+    },
+    async show() {
+      await page.bringToFront();
+      await other?.close();
+      other = null;
+    },
+    async clean() {
       return { outside, errors };
     },
+    close: () => page.close(),
   };
 }
 
@@ -115,7 +229,7 @@ const modifierBits = { Alt: 1, Control: 2, Meta: 4, Shift: 8 };
 // Types a key, with modifiers before it (['Control', 'c']). A character
 // beyond the US layout that puppeteer knows is sent to Chromium as a raw
 // key event; Firefox's WebDriver input takes any character.
-export async function press(page, browserName, keys) {
+async function press(page, browserName, keys) {
   const modifiers = keys.slice(0, -1);
   const key = keys[keys.length - 1];
   for (const modifier of modifiers) await page.keyboard.down(modifier);
@@ -131,50 +245,10 @@ export async function press(page, browserName, keys) {
   for (const modifier of modifiers.reverse()) await page.keyboard.up(modifier);
 }
 
-// Waits for #state to read `state` (a string, or a RegExp to match).
-export async function stateReads(page, state, timeout = 60000) {
-  const source = state instanceof RegExp ? state.source : null;
-  await page.waitForFunction((text, pattern) => {
-    const now = document.getElementById('state').textContent;
-    return pattern === null ? now === text : new RegExp(pattern).test(now);
-  }, { timeout, polling: 20 }, state instanceof RegExp ? null : state, source);
-}
-
-export async function textOf(page, selector) {
-  return page.$eval(selector, (element) => element.textContent);
-}
-
-// What the page hears from each worker it starts, recorded by the test (not
-// the site) from the page's first script on: each piece of standard output
-// as text, with `at`, its time by the program's clock where the driven
-// worker gives one (/driven/trace/, server.mjs), in window.towersHeard; and
-// any other message that the page does not know, in window.towersOther.
-export async function recordOutput(page) {
-  await page.evaluateOnNewDocument(() => {
-    const Original = window.Worker;
-    window.towersHeard = [];
-    window.towersOther = [];
-    window.Worker = class extends Original {
-      constructor(...args) {
-        super(...args);
-        const decoder = new TextDecoder();
-        this.addEventListener('message', (event) => {
-          const message = event.data;
-          if (message.type === 'output' && message.fd === 1) {
-            window.towersHeard.push({ at: message.at, text: decoder.decode(message.bytes, { stream: true }) });
-          } else if (!['output', 'running', 'waiting', 'exit', 'failed'].includes(message.type)) {
-            window.towersOther.push(message);
-          }
-        });
-      }
-    };
-  });
-}
-
 // A press with a pen at (x, y): down and up. Firefox's WebDriver has no
-// pen, so there the test makes the pointer events themselves, as the page
-// receives them from one.
-export async function penPress(page, browserName, x, y) {
+// pen, so there the pointer events are made on the page, as it receives
+// them from one.
+async function penPress(page, browserName, x, y) {
   if (browserName === 'chromium') {
     const session = await page.createCDPSession();
     for (const type of ['mousePressed', 'mouseReleased']) {
@@ -182,40 +256,219 @@ export async function penPress(page, browserName, x, y) {
     }
     await session.detach();
   } else {
-    await page.evaluate((atX, atY) => {
-      const target = document.elementFromPoint(atX, atY);
-      for (const type of ['pointerdown', 'pointerup']) {
-        target.dispatchEvent(new PointerEvent(type, { pointerType: 'pen', bubbles: true, clientX: atX, clientY: atY }));
-      }
-    }, x, y);
+    await page.evaluate(pointerEvents, 'pen', x, y);
   }
 }
 
-// Seconds of processor time that the browser's processes, all of them,
-// have used so far (Linux's /proc).
-export function processorSeconds(launched) {
-  const ticksPerSecond = 100;
-  const parents = new Map();
-  const used = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat;
-    try {
-      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-    } catch {
-      continue; // gone meanwhile
-    }
-    // After the command's name, in parentheses: state, parent, ... utime (14th field), stime (15th).
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    parents.set(Number(entry), Number(fields[1]));
-    used.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+// The pointer events of a press by `pointerType` at (x, y), made on the page.
+function pointerEvents(pointerType, atX, atY) {
+  const target = document.elementFromPoint(atX, atY);
+  for (const type of ['pointerdown', 'pointerup']) {
+    target.dispatchEvent(new PointerEvent(type, { pointerType, bubbles: true, clientX: atX, clientY: atY }));
   }
-  const root = launched.instance.process().pid;
-  const inTree = (pid) => {
-    for (let at = pid; at > 1; at = parents.get(at)) if (at === root) return true;
-    return false;
+}
+
+// ---- WebKit, by its WebDriver
+
+async function freePort() {
+  const probe = net.createServer();
+  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
+  const { port } = probe.address();
+  await new Promise((resolve) => probe.close(resolve));
+  return port;
+}
+
+// An X screen of its own: Xvfb picks a free display and names it on fd 3.
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const display = await new Promise((resolve, reject) => {
+    let said = '';
+    xvfb.stdio[3].on('data', (data) => {
+      said += data;
+      if (said.includes('\n')) resolve(`:${said.trim()}`);
+    });
+    xvfb.on('error', reject);
+    xvfb.on('exit', (status) => reject(new Error(`Xvfb ended with status ${status}`)));
+  });
+  return { display, stop: () => xvfb.kill() };
+}
+
+async function answers(url) {
+  for (let tries = 0; tries < 200; tries++) {
+    try {
+      await fetch(url);
+      return;
+    } catch {
+      await sleep(50);
+    }
+  }
+  throw new Error(`nothing answers at ${url}`);
+}
+
+async function launchWebKit(browser, server) {
+  if (!server) throw new Error('WebKit is driven through the test server, its proxy');
+  const screen = await startXvfb();
+  const port = await freePort();
+  const webdriver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    stdio: 'ignore',
+    env: { ...process.env, DISPLAY: screen.display },
+  });
+  const stop = () => {
+    webdriver.kill();
+    screen.stop();
   };
-  let ticks = 0;
-  for (const [pid, each] of used) if (inTree(pid)) ticks += each;
-  return ticks / ticksPerSecond;
+  let driver;
+  try {
+    await answers(`http://127.0.0.1:${port}/status`);
+    driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': { binary: browser.miniBrowser, args: ['--automation'] },
+      proxy: { proxyType: 'manual', httpProxy: server.proxy },
+    }).build();
+  } catch (error) {
+    stop();
+    throw error;
+  }
+  // The pages are shown one at a time, in the one window: a tab that
+  // WebDriver opens beside it is a hidden one in WebKitGTK, which draws
+  // nothing there. A new page takes the window over from the last.
+  const version = (await driver.getCapabilities()).get('browserVersion');
+  return {
+    name: browser.name,
+    hooks: browser.hooks,
+    lacks: browser.lacks,
+    asksItself: browser.asksItself,
+    version: async () => `WebKitGTK ${version}`,
+    async newPage(options) {
+      await driver.get('about:blank');
+      return webKitPage(driver, server, options, () => driver.get('about:blank'));
+    },
+    processorSeconds: () => processorSecondsUnder(webdriver.pid),
+    async close() {
+      try {
+        await driver.quit();
+      } finally {
+        stop();
+      }
+    },
+  };
+}
+
+// WebDriver's keys for the names of KeyboardEvent.key; a name beyond them
+// (F13 and up, the lock keys, AltGraph) it cannot press.
+const webDriverKeys = {
+  Shift: Key.SHIFT, Control: Key.CONTROL, Alt: Key.ALT, Meta: Key.META, Enter: Key.ENTER, Tab: Key.TAB,
+  Backspace: Key.BACK_SPACE, Escape: Key.ESCAPE, Insert: Key.INSERT, Delete: Key.DELETE, Home: Key.HOME,
+  End: Key.END, PageUp: Key.PAGE_UP, PageDown: Key.PAGE_DOWN, ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN,
+  ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT,
+  ...Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`F${i + 1}`, Key[`F${i + 1}`]])),
+};
+
+export function webDriverKey(name) {
+  if ([...name].length === 1) return name;
+  return webDriverKeys[name] ?? null;
+}
+
+// A script for WebDriver: a function called with the arguments, or a
+// script's text as it stands.
+function asScript(script) {
+  return typeof script === 'function' ? `return (${script}).apply(null, arguments);` : script;
+}
+
+function webKitPage(driver, server, { origin, expected = [] }, closed) {
+  const mark = server.mark();
+  const unexpected = (text) => !expected.some((pattern) => pattern.test(text));
+  const evaluate = async (script, ...args) => {
+    return driver.executeScript(asScript(script), ...args);
+  };
+  const pointer = (type) => async ({ x, y }) => {
+    const device = new input.Pointer(type, type === 'pen' ? input.Pointer.Type.PEN : input.Pointer.Type.MOUSE);
+    await driver.actions().insert(device, device.move({ x: Math.round(x), y: Math.round(y), origin: input.Origin.VIEWPORT }),
+      device.press(), device.release()).perform();
+  };
+  let shownRect = null;
+  return {
+    async goto(url) {
+      await driver.get(url);
+    },
+    evaluate,
+    async waitFor(script, { timeout = 30000, polling = 50 } = {}, ...args) {
+      const until = Date.now() + timeout;
+      for (;;) {
+        if (await evaluate(script, ...args)) return;
+        if (Date.now() > until) throw new Error(`waited ${timeout} ms in vain for ${String(script).slice(0, 200)}`);
+        await sleep(polling);
+      }
+    },
+    async click(selector) {
+      await (await driver.findElement({ css: selector })).click();
+    },
+    async press(keys) {
+      const named = keys.map(webDriverKey);
+      if (named.includes(null)) throw new Error(`WebKit's WebDriver has no key ${keys[named.indexOf(null)]}`);
+      let actions = driver.actions();
+      for (const modifier of named.slice(0, -1)) actions = actions.keyDown(modifier);
+      actions = actions.keyDown(named[named.length - 1]).keyUp(named[named.length - 1]);
+      for (const modifier of named.slice(0, -1).reverse()) actions = actions.keyUp(modifier);
+      await actions.perform();
+    },
+    clickAt: pointer('mouse'),
+    penAt: pointer('pen'),
+    // WebKitGTK's WebDriver takes a touch pointer and makes nothing of it:
+    // the events of a tap are made on the page instead.
+    tapAt: ({ x, y }) => evaluate(pointerEvents, 'touch', x, y),
+    // The window is sized so that the page gets the width asked for; a
+    // GTK window is at least some 450 px wide, which `lacks` tells.
+    async setViewport({ width, height }) {
+      const [innerWidth, innerHeight] = await evaluate(() => [window.innerWidth, window.innerHeight]);
+      const rect = await driver.manage().window().getRect();
+      await driver.manage().window().setRect({ width: rect.width + width - innerWidth, height: rect.height + height - innerHeight });
+      const got = await evaluate(() => window.innerWidth);
+      if (got !== width) throw new Error(`WebKit's window gives the page ${got} px, not ${width}`);
+    },
+    // A window made small hides its pages; WebKitGTK's tabs do not hide one another.
+    async hide() {
+      shownRect = await driver.manage().window().getRect();
+      await driver.manage().window().minimize();
+    },
+    async show() {
+      await driver.manage().window().setRect(shownRect);
+    },
+    async clean() {
+      // The server proxies every request: what went elsewhere went through it.
+      const outside = server.outsideSince(mark);
+      let errors = [];
+      try {
+        errors = (await evaluate(() => window.towersErrors ?? [])).filter(unexpected);
+      } catch (error) {
+        errors = [`the page could not be asked: ${error.message}`];
+      }
+      return { outside, errors };
+    },
+    close: () => closed(),
+  };
+}
+
+// ---- what the tests ask of every page
+
+// Waits for #state to read `state` (a string, or a RegExp to match).
+export async function stateReads(page, state, timeout = 60000) {
+  const source = state instanceof RegExp ? state.source : null;
+  await page.waitFor((text, pattern) => {
+    const now = document.getElementById('state').textContent;
+    return pattern === null ? now === text : new RegExp(pattern).test(now);
+  }, { timeout, polling: 20 }, state instanceof RegExp ? null : state, source);
+}
+
+export async function textOf(page, selector) {
+  return page.evaluate((chosen) => document.querySelector(chosen).textContent, selector);
+}
+
+// The middle of an element of the page, in the viewport's pixels.
+export async function middleOf(page, selector) {
+  return page.evaluate((chosen) => {
+    const box = document.querySelector(chosen).getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  }, selector);
 }

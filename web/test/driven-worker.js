@@ -1,6 +1,6 @@
-// For the browser tests only: put by the test server in front of the site's
-// own worker.js when a page is opened at /driven/HOOKS/PAGE (server.mjs),
-// so that the page runs the site's worker with the test's hooks around it.
+// For the browser tests only: put by the test server in front of the
+// worker's source in a page opened at /driven/HOOKS/PAGE (server.mjs), so
+// that the page runs the site's worker with the test's hooks around it.
 // `drivenHooks`, which the server defines before this script, names them:
 //   trace      each output message carries `at`, when the program wrote it
 //              by the clock it reads
@@ -10,6 +10,10 @@
 //   reach      a request to another site is tried as the worker starts, as
 //              a hole in the site would make it, and how it went is told
 //              the page: {type: 'reached', outcome}
+//   watch      what the worker says on its console as an error, and what
+//              is thrown in it or refused by its policy, is told the page
+//              ({type: 'driven-error', text}), for a browser whose driver
+//              does not show the worker's console (WebKit's)
 // None of this is part of the site.
 
 if (drivenHooks.clockRate) {
@@ -42,4 +46,16 @@ if (drivenHooks.reach) {
     () => self.postMessage({ type: 'reached', outcome: 'answered' }),
     // The event of the refusal may come just after the failure.
     () => setTimeout(() => self.postMessage({ type: 'reached', outcome: refusedBy ? `refused by ${refusedBy}` : 'failed' }), 200));
+}
+
+if (drivenHooks.watch) {
+  const tell = (text) => self.postMessage({ type: 'driven-error', text: `worker: ${text}` });
+  const error = console.error.bind(console);
+  console.error = (...said) => {
+    tell(said.map(String).join(' '));
+    error(...said);
+  };
+  self.addEventListener('error', (event) => tell(`uncaught: ${event.message}`));
+  self.addEventListener('securitypolicyviolation', (event) =>
+    tell(`Content-Security-Policy refused ${event.blockedURI} by ${event.effectiveDirective}`));
 }

@@ -1,18 +1,19 @@
-// The site in real browsers: headless Chromium, then headless Firefox, on
-// pages served by a plain static server of this machine. What a user sees
-// is checked: #state's words, #output's text (all the program printed, LF
-// line ends), the terminal's rows, and that every page keeps to the site
-// and to itself (no request elsewhere, no error on the console).
+// The site in real browsers, one engine after another: headless Chromium,
+// headless Firefox and WebKit, on pages served by a plain static server of
+// this machine, and on pages opened from the disk. What a user sees is
+// checked: #state's words, #output's text (all the program printed, LF
+// line ends), the terminal's rows, and that every page keeps to itself
+// (no request but its own address, no error on the console).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
+import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import {
-  browsers, launch, openPage, penPress, press, processorSeconds, recordOutput, stateReads, textOf,
-} from './browsers.mjs';
+import { pathToFileURL } from 'node:url';
+import { chosenBrowsers, launch, middleOf, stateReads, textOf, webDriverKey } from './browsers.mjs';
 import { browserKeys, frame, keyCodes, millisecondsShown, root, towertimeOutputFault } from './expected.mjs';
 import { serve } from './server.mjs';
 
@@ -27,15 +28,34 @@ const sharedKeys = await browserKeys(testSite);
 const modifierKeys = [[1, 'Shift'], [2, 'Control'], [4, 'Alt'], [8, 'Meta'], [16, 'AltGraph']];
 
 // What a browser's driver presses for a key of the shared table; null for
-// one that it cannot: WebDriver, which Firefox is driven by, has no F13 and
-// up, and no AltGr (a key that types the character it names is pressed
-// without it).
+// one that it cannot: WebDriver, which Firefox and WebKit are driven by, has
+// no F13 and up, and no AltGr (a key that types the character it names is
+// pressed without it).
 function pressedFor(key, browserName) {
-  if (browserName === 'firefox' && /^F(1[3-9]|2\d)$/.test(key.key)) return null;
+  const webDriver = browserName !== 'chromium';
+  if (webDriver && webDriverKey(key.key) === null) return null;
+  if (browserName === 'webkit' && webKitMakesUnidentified(key)) return null;
   const held = modifierKeys.filter(([bit, name]) => (key.modifiers & bit) !== 0 &&
-    !(name === 'AltGraph' && browserName === 'firefox')).map(([, name]) => name);
+    !(name === 'AltGraph' && webDriver)).map(([, name]) => name);
   return [...held, key.key];
 }
+
+// WebKitGTK's WebDriver types Shift+Tab, a character beyond ASCII with Alt
+// held, and a character beyond 16 bits (an emoji) into the terminal's text
+// field, as a key that the page hears as "Unidentified": the GDK event it
+// makes of them is one that no keyboard sends.
+function webKitMakesUnidentified(key) {
+  const shift = (key.modifiers & 1) !== 0;
+  const alt = (key.modifiers & 4) !== 0;
+  const character = [...key.key].length === 1 ? key.key.codePointAt(0) : 0;
+  return (key.key === 'Tab' && shift) || (alt && character > 0x7e) || character > 0xffff;
+}
+
+const unpressable = {
+  firefox: 'WebDriver has no F13 and up',
+  webkit: 'WebDriver has no F13 and up, and WebKitGTK\'s makes Shift+Tab, a character beyond ASCII with Alt, ' +
+    'and one beyond 16 bits, an "Unidentified" key',
+};
 
 // The last `count` lines of text, as the page keeps towerview's.
 function lastLines(text, count) {
@@ -47,12 +67,25 @@ function lastLines(text, count) {
 
 // The rows the terminal shows, without the blanks at their ends.
 async function terminalRows(page) {
-  return page.$$eval('.xterm-rows > div', (rows) => rows.map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd()));
+  return page.evaluate(() => [...document.querySelectorAll('.xterm-rows > div')]
+    .map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd()));
 }
 
 // The output's last lines as a terminal of that many rows shows them.
 function lastRows(output, count) {
   return output.split('\n').slice(-count).map((line) => line.trimEnd());
+}
+
+// The terminal's rows once they show the output's last lines: xterm.js
+// draws at the browser's next frame, not when it is written to.
+async function rowsShowing(page, output) {
+  const until = Date.now() + 10000;
+  for (;;) {
+    const rows = await terminalRows(page);
+    const wanted = lastRows(output, rows.length);
+    if (JSON.stringify(rows) === JSON.stringify(wanted) || Date.now() > until) return { rows, wanted };
+    await sleep(50);
+  }
 }
 
 function resultLineOf(output) {
@@ -89,40 +122,81 @@ after(async () => {
   await server.close();
 });
 
-// TOWERS_BROWSERS=firefox (or chromium) runs one of them alone.
-const chosen = (process.env.TOWERS_BROWSERS || 'chromium,firefox').split(',');
+// The folder of a page copied alone, with nothing beside it.
+function aloneInAFolder(page) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'towers-alone-'));
+  fs.copyFileSync(path.join(site, page), path.join(folder, page));
+  return folder;
+}
 
-for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
+// The files of `folder` that are opened from now until `stop()`, which
+// returns their names (inotifywait, of inotify-tools): a page opened from
+// the disk must open itself and nothing beside it.
+async function filesOpened(folder) {
+  const watcher = spawn('inotifywait', ['-m', '-q', '-e', 'open', '--format', '%f', folder],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  let opened = '';
+  watcher.stdout.on('data', (data) => { opened += data; });
+  // It says on standard error when its watch is set, with -q as without.
+  await new Promise((resolve, reject) => {
+    watcher.on('error', reject);
+    setTimeout(resolve, 300);
+  });
+  return {
+    async stop() {
+      await sleep(200);
+      watcher.kill();
+      return [...new Set(opened.split('\n').filter((name) => name !== ''))].sort();
+    },
+  };
+}
+
+// The engines whose group has run, as far as launching their browser.
+const ran = [];
+
+// TOWERS_BROWSERS=firefox (or chromium, webkit) runs one of them alone.
+for (const browser of chosenBrowsers()) {
   describe(browser.name, () => {
     let launched;
     let started;
 
     before(async () => {
       started = Date.now();
-      launched = await launch(browser);
+      launched = await launch(browser, { server });
+      ran.push(browser.name);
     });
     after(async () => {
       await launched.close();
       process.stderr.write(`${browser.name}: ${((Date.now() - started) / 1000).toFixed(1)} s for its tests\n`);
     });
 
-    // Opens `where` on the test's server (or another origin's page), with
-    // `prepare` run on the page first; the page is checked at `done`.
-    async function visit(where, { origin = server.origin, expected = [], prepare } = {}) {
-      const watched = await openPage(launched, origin, { expected });
-      if (prepare) await prepare(watched.page);
-      await watched.page.goto(`${origin}${where}`);
-      return watched;
+    // Opens `where` on the test's server with the test's `hooks`
+    // (server.mjs), and those that the browser needs to be watched, or a
+    // page at another `origin`; `viewport` sizes the page first. The page is
+    // checked at `done`.
+    async function visit(where, { origin = server.origin, expected = [], hooks = [], viewport } = {}) {
+      const page = await launched.newPage({ origin, expected });
+      if (viewport) await page.setViewport(viewport);
+      const all = origin === server.origin ? [...hooks, ...launched.hooks] : [];
+      const asked = all.length > 0 ? `/driven/${all.join('+')}${where}` : where;
+      const mark = server.mark();
+      await page.goto(`${origin}${asked}`);
+      // The path alone: what follows ? is the page's own address too.
+      return { page, mark, asked: origin === server.origin ? asked.replace(/\?.*/, '') : null };
     }
 
-    async function done({ page, clean }) {
-      const { outside, errors } = clean();
+    async function done({ page, mark, asked }) {
+      const { outside, errors } = await page.clean();
       await page.close();
       assert.deepEqual(outside, [], 'requests that left the site');
       assert.deepEqual(errors, [], 'errors on the console');
+      if (asked !== null) {
+        const others = server.askedSince(mark).filter((each) => each !== asked && !launched.asksItself.includes(each));
+        assert.deepEqual(others, [], 'the page asked for more than itself');
+      }
     }
 
-    // What the page heard its worker write (recordOutput), as the test saw it.
+    // What the page heard its worker write (the record hook), as the test saw it.
     async function heard(page) {
       return page.evaluate(() => window.towersHeard);
     }
@@ -138,7 +212,7 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
     test('towertime prints its 68 progress lines, Ende!, the result line and the report of its seconds, ' +
       'then waits for a key, which ends it with exit status 0 and gives Run again the focus', patience, async () => {
       const opened = Date.now();
-      const watched = await visit('/driven/trace/towertime.html', { prepare: recordOutput });
+      const watched = await visit('/towertime.html', { hooks: ['trace', 'record'] });
       const { page } = watched;
       await stateReads(page, 'waiting for a key');
       const waited = Date.now() - opened;
@@ -156,27 +230,27 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
       const solving = writtenAt('Ende!\n') - writtenAt('steps: 0\n');
       assert.ok(milliseconds >= solving && milliseconds <= waited,
         `${milliseconds} ms measured, ${solving} ms between its first and its end line, ${waited} ms waited`);
-      const rows = await terminalRows(page);
+      const { rows, wanted } = await rowsShowing(page, output);
       assert.ok(rows.length >= 24, `${rows.length} rows`);
-      assert.deepEqual(rows, lastRows(output, rows.length));
+      assert.deepEqual(rows, wanted);
       // It ran without SharedArrayBuffer: no server header isolated it.
       assert.equal(await page.evaluate(() => self.crossOriginIsolated), false);
-      await press(page, browser.name, ['x']);
+      await page.press(['x']);
       await stateReads(page, 'ended, exit status 0');
       assert.equal(await textOf(page, '#output'), output, 'nothing printed after the key');
-      assert.equal(await page.$eval('#again', (button) => button.hidden), false, 'offers to run it again');
+      assert.equal(await page.evaluate(() => document.getElementById('again').hidden), false, 'offers to run it again');
       assert.equal(await focusedId(page), 'again', 'Run again has the focus');
       await done(watched);
     });
 
     test('a key typed while towertime solves is kept, and ends its wait as soon as it begins', patience, async () => {
       const gate = `towertime-${browser.name}`;
-      const watched = await visit(`/driven/gate=${gate}/towertime.html`);
+      const watched = await visit('/towertime.html', { hooks: [`gate=${gate}`] });
       const { page } = watched;
       // Held at its first progress line, inside the timed solve.
       await server.gateRequested(gate);
       await stateReads(page, 'running');
-      await press(page, browser.name, ['q']);
+      await page.press(['q']);
       server.openGate(gate);
       await stateReads(page, 'ended, exit status 0');
       const output = await textOf(page, '#output');
@@ -186,18 +260,18 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
 
     test('of two keys typed before the wait, the first is the one it reads', patience, async () => {
       const gate = `probe-${browser.name}`;
-      const watched = await visit(`/driven/gate=${gate}/key_probe.html`);
+      const watched = await visit('/key_probe.html', { hooks: [`gate=${gate}`] });
       const { page } = watched;
       await server.gateRequested(gate);
-      await press(page, browser.name, ['a']);
-      await press(page, browser.name, ['b']);
+      await page.press(['a']);
+      await page.press(['b']);
       server.openGate(gate);
       await stateReads(page, 'ended, exit status 0');
       assert.equal(await textOf(page, '#output'), 'Taste?\n97\n');
       await done(watched);
     });
 
-    // WebDriver's keys, which Firefox is driven by, have no lock keys and no AltGr.
+    // WebDriver's keys, which Firefox and WebKit are driven by, have no lock keys and no AltGr.
     const alone = browser.name === 'chromium'
       ? ['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock', 'ScrollLock', 'CapsLock']
       : ['Shift', 'Control', 'Alt', 'Meta'];
@@ -206,8 +280,8 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
       const watched = await visit('/key_probe.html');
       const { page } = watched;
       await stateReads(page, 'waiting for a key');
-      for (const key of alone) await press(page, browser.name, [key]);
-      await press(page, browser.name, ['z']);
+      for (const key of alone) await page.press([key]);
+      await page.press(['z']);
       await stateReads(page, 'ended, exit status 0');
       assert.equal(await textOf(page, '#output'), 'Taste?\n122\n');
       await done(watched);
@@ -223,7 +297,7 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
       const wanted = {};
       for (const key of pressable) {
         await stateReads(page, 'waiting for a key');
-        await press(page, browser.name, pressedFor(key, browser.name));
+        await page.press(pressedFor(key, browser.name));
         await stateReads(page, 'ended, exit status 0');
         read[key.name] = (await textOf(page, '#output')).split('\n')[1];
         wanted[key.name] = String(key.code);
@@ -233,27 +307,25 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
       await done(watched);
     });
 
-    // The middle of an element of the page.
-    async function middleOf(page, selector) {
-      const box = await (await page.$(selector)).boundingBox();
-      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    const unpressed = sharedKeys.filter((key) => pressedFor(key, browser.name) === null);
+    if (unpressed.length > 0) {
+      test(`${unpressed.map((key) => key.name).join(', ')} of the shared table`,
+        { skip: `its driver cannot press them: ${unpressable[browser.name]}` }, () => {});
     }
 
     const presses = {
-      'a mouse click': async (page, { x, y }) => page.mouse.click(x, y),
-      'a pen': async (page, { x, y }) => penPress(page, browser.name, x, y),
-      'a tap': async (page, { x, y }) => page.touchscreen.tap(x, y),
+      'a mouse click': (page, at) => page.clickAt(at),
+      'a pen': (page, at) => page.penAt(at),
+      'a tap': (page, at) => page.tapAt(at),
     };
 
     test(`${Object.keys(presses).join(', ')} on the terminal each end the wait, as a key the browser cannot ` +
       'name, and a click elsewhere does not', patience, async () => {
-      const watched = await visit('/key_probe.html', {
-        prepare: (page) => page.setViewport({ width: 1000, height: 900, hasTouch: true }),
-      });
+      const watched = await visit('/key_probe.html', { viewport: { width: 1000, height: 900, touch: true } });
       const { page } = watched;
       await stateReads(page, 'waiting for a key');
-      await page.mouse.click(...Object.values(await middleOf(page, 'h1')));
-      await page.mouse.click(...Object.values(await middleOf(page, '#state')));
+      await page.clickAt(await middleOf(page, 'h1'));
+      await page.clickAt(await middleOf(page, '#state'));
       await sleep(300);
       assert.equal(await textOf(page, '#state'), 'waiting for a key', 'a click beside the terminal ended the wait');
       for (const [way, pressOn] of Object.entries(presses)) {
@@ -266,12 +338,18 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
       await done(watched);
     });
 
+    for (const [input, way] of [['pen', 'a pen'], ['touch', 'a tap']]) {
+      if (browser.lacks?.[input]) {
+        test(`${way} by the driver's own ${input}`, { skip: browser.lacks[input] }, () => {});
+      }
+    }
+
     test('towerview draws its first frames byte for byte, each at least 500 ms after the one before by the ' +
       'clock it reads, and Stop ends it and gives Run again the focus', patience, async () => {
       const spacer = '\n'.repeat(11);
-      const watched = await visit('/driven/trace/towerview.html', { prepare: recordOutput });
+      const watched = await visit('/towerview.html', { hooks: ['trace', 'record'] });
       const { page } = watched;
-      await page.waitForFunction((end) => window.towersHeard.filter((write) => write.text === end).length >= 3,
+      await page.waitFor((end) => window.towersHeard.filter((write) => write.text === end).length >= 3,
         { timeout: 60000, polling: 50 }, spacer);
       assert.ok(await terminalHasFocus(page), 'the terminal has the focus while the program runs');
       await page.click('#stop');
@@ -287,16 +365,16 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
       });
       assert.ok(pauses.length >= 2, `${pauses.length} pauses seen`);
       for (const pause of pauses) assert.ok(pause >= 500, `a pause of ${pause} ms: ${pauses}`);
-      await page.waitForFunction((kept) => document.getElementById('output').textContent === kept,
+      await page.waitFor((kept) => document.getElementById('output').textContent === kept,
         { timeout: 10000 }, all);
       await done(watched);
     });
 
     test('towerview keeps its last 1000 lines in #output', patience, async () => {
       // Its clock 25 times as fast: a frame every 20 ms.
-      const watched = await visit('/driven/clock=25/towerview.html', { prepare: recordOutput });
+      const watched = await visit('/towerview.html', { hooks: ['clock=25', 'record'] });
       const { page } = watched;
-      await page.waitForFunction(() => window.towersHeard.map((write) => write.text).join('').split('\n').length > 1100,
+      await page.waitFor(() => window.towersHeard.map((write) => write.text).join('').split('\n').length > 1100,
         { timeout: 60000, polling: 50 });
       await page.click('#stop');
       await stateReads(page, 'ended, exit status 130');
@@ -306,54 +384,50 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
     });
 
     test('Ctrl+C ends towerview, nothing is drawn after it, and Run again has the focus', patience, async () => {
-      const watched = await visit('/towerview.html', { prepare: recordOutput });
+      const watched = await visit('/towerview.html', { hooks: ['record'] });
       const { page } = watched;
-      await page.waitForFunction(() => window.towersHeard.length > 0, { timeout: 60000, polling: 20 });
-      await press(page, browser.name, ['Control', 'c']);
+      await page.waitFor(() => window.towersHeard.length > 0, { timeout: 60000, polling: 20 });
+      await page.press(['Control', 'c']);
       await stateReads(page, 'ended, exit status 130');
       const writes = (await heard(page)).length;
       // More than two frames' time: a towerview still going would have drawn.
       await sleep(1200);
       assert.equal((await heard(page)).length, writes);
-      assert.equal(await page.$eval('#stop', (button) => button.hidden), true);
+      assert.equal(await page.evaluate(() => document.getElementById('stop').hidden), true);
       assert.equal(await focusedId(page), 'again', 'Run again has the focus');
       await done(watched);
     });
 
     test('towerview in a hidden page keeps no processor busy and draws nothing, and goes on with a frame ' +
       'within a second once it is shown', patience, async () => {
-      const watched = await visit('/towerview.html', { prepare: recordOutput });
+      const watched = await visit('/towerview.html', { hooks: ['record'] });
       const { page } = watched;
       const frames = async () => (await heard(page)).filter((write) => write.text.startsWith('steps: ')).length;
-      await page.waitForFunction(() => window.towersHeard.length > 0, { timeout: 60000, polling: 20 });
-      // Another page in front hides this one, as another tab does.
-      const other = await launched.instance.newPage();
-      await other.bringToFront();
-      await page.waitForFunction(() => document.hidden, { timeout: 10000 });
+      await page.waitFor(() => window.towersHeard.length > 0, { timeout: 60000, polling: 20 });
+      await page.hide();
+      await page.waitFor(() => document.hidden, { timeout: 10000 });
       await sleep(1000); // what was under way settles
       const framesHidden = await frames();
-      const before = processorSeconds(launched);
+      const before = launched.processorSeconds();
       const beganAt = Date.now();
       await sleep(3000);
-      const cores = (processorSeconds(launched) - before) / ((Date.now() - beganAt) / 1000);
+      const cores = (launched.processorSeconds() - before) / ((Date.now() - beganAt) / 1000);
       assert.equal(await frames(), framesHidden, 'frames drawn while hidden');
       assert.ok(cores < 0.3, `${cores.toFixed(2)} of a core used while hidden`);
-      await page.bringToFront();
+      await page.show();
       const shownAt = Date.now();
-      await page.waitForFunction((count) => window.towersHeard.filter((write) => write.text.startsWith('steps: ')).length >
+      await page.waitFor((count) => window.towersHeard.filter((write) => write.text.startsWith('steps: ')).length >
         count, { timeout: 10000, polling: 20 }, framesHidden);
       assert.ok(Date.now() - shownAt < 1000, `the next frame came ${Date.now() - shownAt} ms after the page was shown`);
-      await other.close();
       await page.click('#stop');
       await done(watched);
     });
 
     for (const width of [390, 768]) {
+      const skip = width < 450 ? browser.lacks?.narrow : undefined;
       test(`on a ${width} px touch screen the result line and the report fit, with no sideways scrolling, ` +
-        'in 80 columns', patience, async () => {
-        const watched = await visit('/towertime.html', {
-          prepare: (page) => page.setViewport({ width, height: 844, hasTouch: true, isMobile: true }),
-        });
+        'in 80 columns', { ...patience, skip }, async () => {
+        const watched = await visit('/towertime.html', { viewport: { width, height: 844, touch: true } });
         const { page } = watched;
         await stateReads(page, 'waiting for a key');
         const output = await textOf(page, '#output');
@@ -370,10 +444,10 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
         assert.equal(fit.boxScrolls, false, 'the terminal scrolls sideways');
         assert.ok(fit.right <= fit.width, `the terminal ends at ${fit.right} px of ${fit.width}`);
         // The terminal's rows show the last lines whole: 80 columns, none cut.
-        const rows = await terminalRows(page);
-        assert.deepEqual(rows, lastRows(output, rows.length));
+        const { rows, wanted } = await rowsShowing(page, output);
+        assert.deepEqual(rows, wanted);
         assert.ok(rows.includes(resultLineOf(output)), 'the result line is on the screen');
-        await page.touchscreen.tap(...Object.values(await middleOf(page, '#terminal')));
+        await page.tapAt(await middleOf(page, '#terminal'));
         await stateReads(page, 'ended, exit status 0');
         await done(watched);
       });
@@ -385,7 +459,7 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
         const { page } = watched;
         await stateReads(page, 'waiting for a key');
         assert.equal(towertimeOutputFault(await textOf(page, '#output')), '');
-        await press(page, browser.name, ['x']);
+        await page.press(['x']);
         await stateReads(page, 'ended, exit status 0');
         await done(watched);
       });
@@ -393,15 +467,17 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
     test('the worker keeps to the page\'s policy: a request to another site from it is refused before it is made',
       patience, async () => {
         // The refusal is said on the console, as the browser's own error.
-        const watched = await visit('/driven/reach/towertime.html',
-          { prepare: recordOutput, expected: [/elsewhere\.invalid|Content.Security.Policy|connect-src|Failed to fetch/i] });
+        const watched = await visit('/towertime.html',
+          { hooks: ['reach', 'record'], expected: [/elsewhere\.invalid|Content.Security.Policy|connect-src|Failed to fetch/i] });
         const { page } = watched;
-        await page.waitForFunction(() => window.towersOther.some((message) => message.type === 'reached'),
+        await page.waitFor(() => window.towersOther.some((message) => message.type === 'reached'),
           { timeout: 60000, polling: 50 });
         const [reached] = await page.evaluate(() => window.towersOther.filter((message) => message.type === 'reached'));
-        assert.equal(reached.outcome, 'refused by connect-src');
+        // WebKit tells a worker of no refusal by its policy: there the request
+        // fails, and its proxy, which every request passes (done), saw none.
+        assert.equal(reached.outcome, browser.name === 'webkit' ? 'failed' : 'refused by connect-src');
         await stateReads(page, 'waiting for a key');
-        await press(page, browser.name, ['x']);
+        await page.press(['x']);
         await stateReads(page, 'ended, exit status 0');
         await done(watched);
       });
@@ -426,29 +502,38 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
 
     for (const [feature, words] of [['WebAssembly', 'no WebAssembly'], ['Worker', 'no Web Workers']]) {
       test(`a browser without ${feature} is told so in a sentence`, patience, async () => {
-        const watched = await visit('/towertime.html', {
-          prepare: (page) => page.evaluateOnNewDocument((name) => {
-            delete globalThis[name];
-          }, feature),
-        });
+        const watched = await visit('/towertime.html', { hooks: [`without=${feature}`] });
         const { page } = watched;
         await stateReads(page, 'not started');
         assert.match(await textOf(page, '#notice'), new RegExp(`this browser has ${words}`));
-        assert.equal(await page.$eval('#notice', (notice) => notice.hidden), false);
+        assert.equal(await page.evaluate(() => document.getElementById('notice').hidden), false);
         await done(watched);
       });
     }
 
-    test('a .wasm that cannot be loaded is said so', patience, async () => {
-      server.hide('/towertime.wasm');
+    test('a page cut short, its program with it, says so in a sentence, served and from the disk', patience, async () => {
+      const whole = fs.readFileSync(path.join(site, 'towertime.html'), 'latin1');
+      const program = whole.indexOf('<script type="application/wasm" id="towertime.wasm"');
+      const bytes = Number(/data-bytes="(\d+)"/.exec(whole.slice(program))[1]);
+      const base64 = whole.indexOf('>', program) + 1;
+      // Cut where a whole number of base64's quads ends: what is left decodes, and is too short.
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'towers-cut-'));
+      fs.writeFileSync(path.join(folder, 'towertime.html'), whole.slice(0, base64 + 4 * 20000), 'latin1');
+      const cut = await serve([folder]);
       try {
-        const watched = await visit('/towertime.html', { expected: [/404/] });
-        const { page } = watched;
-        await stateReads(page, 'not started');
-        assert.equal(await textOf(page, '#notice'), 'towertime could not run: could not load towertime.wasm: 404 Not Found.');
-        await done(watched);
+        for (const origin of [cut.origin, pathToFileURL(folder).href]) {
+          const page = await launched.newPage({ origin });
+          await page.goto(`${origin}/towertime.html`);
+          await stateReads(page, 'not started');
+          assert.equal(await textOf(page, '#notice'),
+            `towertime could not run: the page is damaged: it holds 60000 of the ${bytes} bytes of towertime.wasm.`, origin);
+          const { outside, errors } = await page.clean();
+          await page.close();
+          assert.deepEqual({ outside, errors }, { outside: [], errors: [] }, origin);
+        }
       } finally {
-        server.show('/towertime.wasm');
+        await cut.close();
+        fs.rmSync(folder, { recursive: true, force: true });
       }
     });
 
@@ -464,12 +549,63 @@ for (const browser of browsers.filter((each) => chosen.includes(each.name))) {
         await stateReads(page, 'waiting for a key');
         const output = await textOf(page, '#output');
         assert.equal(towertimeOutputFault(output), '');
-        await press(page, browser.name, ['Enter']);
+        await page.press(['Enter']);
         await stateReads(page, 'ended, exit status 0');
         await done(watched);
       } finally {
         python.kill();
       }
     });
+
+    // A page as a visitor keeps it: opened from the disk, in the unpacked
+    // site or alone, where nothing else is beside it.
+    const fromTheDisk = {
+      async 'towertime.html'(page) {
+        await stateReads(page, 'waiting for a key');
+        assert.equal(towertimeOutputFault(await textOf(page, '#output')), '');
+        await page.press(['x']);
+        await stateReads(page, 'ended, exit status 0');
+      },
+      async 'towerview.html'(page) {
+        const frames = frame(0) + frame(1);
+        await page.waitFor((length) => document.getElementById('output').textContent.length >= length,
+          { timeout: 60000, polling: 50 }, frames.length);
+        assert.equal((await textOf(page, '#output')).slice(0, frames.length), frames);
+        await page.press(['Control', 'c']);
+        await stateReads(page, 'ended, exit status 130');
+      },
+    };
+    for (const [file, runs] of Object.entries(fromTheDisk)) {
+      for (const [where, folderOf] of [['in the site\'s folder', () => site], ['alone in a folder', () => aloneInAFolder(file)]]) {
+        test(`${file} opened from the disk, ${where}, runs exactly and opens no file but itself`, patience, async () => {
+          const folder = folderOf();
+          try {
+            const opened = await filesOpened(folder);
+            const address = pathToFileURL(path.join(folder, file)).href;
+            const page = await launched.newPage({ origin: address });
+            await page.goto(address);
+            await runs(page);
+            const { outside, errors } = await page.clean();
+            await page.close();
+            assert.deepEqual(outside, [], 'requests that left the page');
+            assert.deepEqual(errors, [], 'errors on the console');
+            assert.deepEqual(await opened.stop(), [file], 'the files of its folder that it opened');
+          } finally {
+            if (folder !== site) fs.rmSync(folder, { recursive: true, force: true });
+          }
+        });
+      }
+    }
   });
 }
+
+// The README says in which engines make test-web checks the site: each of
+// them has had its group here.
+const chosen = process.env.TOWERS_BROWSERS;
+test('every engine that the README names has been tested', { skip: chosen && `TOWERS_BROWSERS chose ${chosen}` }, () => {
+  const readme = fs.readFileSync(path.join(root, 'README.md'), 'utf8');
+  const said = /`make test-web` checks, in each engine \(([^)]+)\)/.exec(readme);
+  assert.ok(said, 'the README says "`make test-web` checks, in each engine (...)"');
+  const named = said[1].split(/, | and /).map((name) => name.toLowerCase());
+  assert.deepEqual([...ran].sort(), named.sort());
+});

@@ -6,37 +6,20 @@
 // into space the program gives, with Binaryen's Asyncify, and the runner
 // rewinds it when the program may go on.
 
-// url -> its compiled module, as a promise: a run asked for while the page's
-// early load still compiles waits for that compile rather than starting
-// another; kept for the next run, and forgotten should it fail, so that a
-// later run tries again.
+// A program's file (towertime.wasm) -> its compiled module, as a promise:
+// a run asked for while the page's early load still compiles waits for
+// that compile rather than starting another; kept for the next run. The
+// bytes are the page's own, so a compile that failed would fail again.
 const modules = new Map();
 const encoder = new TextEncoder();
 
-// The file of a url, as a sentence names it.
-function fileOf(url) {
-  return new URL(url).pathname.split('/').pop();
-}
-
-function compiled(url) {
-  if (!modules.has(url)) {
-    const module = compile(url);
-    modules.set(url, module);
-    module.catch(() => modules.delete(url));
+function compiled(file, bytes) {
+  if (!modules.has(file)) {
+    modules.set(file, WebAssembly.compile(bytes).catch((error) => {
+      throw new Error(`${file} is not a program this browser can run: ${error.message}`);
+    }));
   }
-  return modules.get(url);
-}
-
-async function compile(url) {
-  let response;
-  try {
-    response = await fetch(url);
-  } catch (error) {
-    throw new Error(`could not load ${fileOf(url)}: ${error.message}`);
-  }
-  if (!response.ok) throw new Error(`could not load ${fileOf(url)}: ${response.status} ${response.statusText}`);
-  // Not compileStreaming: a plain static server may not send .wasm as application/wasm.
-  return WebAssembly.compile(await response.arrayBuffer());
+  return modules.get(file);
 }
 
 // The program instantiated, writing through `write` (fd, bytes). With

@@ -3,8 +3,8 @@
 // page what it prints, when it waits for a key and how it ends.
 //
 // From the page:
-//   {type: 'load', url}          compile the program at url, to run it soon
-//   {type: 'run', url}           compile the program at url (once) and run it
+//   {type: 'load', name, bytes}  compile the program of that file name, to run it soon
+//   {type: 'run', name}          run the program loaded as name (compiled once)
 //   {type: 'key', key, modifiers}
 //                                a key press: KeyboardEvent.key and the
 //                                modifier bits of console/key_events_web.h
@@ -73,11 +73,11 @@ function takeTurn() {
   }, 0);
 }
 
-async function start(url) {
+async function start(file) {
   keys = [];
   let module;
   try {
-    module = await compiled(url);
+    module = await modules.get(file);
   } catch (error) {
     fail(error);
     return;
@@ -101,9 +101,9 @@ self.onmessage = (event) => {
   const message = event.data;
   if (message.type === 'load') {
     // What goes wrong is said when it runs.
-    compiled(message.url).catch(() => {});
+    compiled(message.name, message.bytes).catch(() => {});
   } else if (message.type === 'run') {
-    start(message.url);
+    start(message.name);
   } else if (message.type === 'key') {
     takeKey(message.key, message.modifiers);
   } else if (message.type === 'shown') {

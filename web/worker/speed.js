@@ -1,6 +1,6 @@
 // The speed page's comparison (bench.html): towertime against its peers,
 // as bench/compare.sh runs them natively.
-//   {type: 'bench', towertime: url, peers: [{name, url}], pairs}
+//   {type: 'bench', towertime: {name, file, bytes}, peers: [{name, file, bytes}], pairs}
 // answered by {type: 'bench-run', ...} for each run and {type: 'bench-done'}.
 
 // One whole run of a program, its output kept here: the seconds of its
@@ -20,11 +20,11 @@ function timedRun(module) {
 // First one run of each as a page's single run has it, then towertime and
 // each peer alternately, towertime first and last, so that every peer run
 // stands between two towertime runs.
-async function bench(towertimeUrl, peers, pairs) {
+async function bench(towertimeProgram, peers, pairs) {
   try {
-    const towertime = await compiled(towertimeUrl);
+    const towertime = await compiled(towertimeProgram.file, towertimeProgram.bytes);
     const peerModules = [];
-    for (const peer of peers) peerModules.push(await compiled(peer.url));
+    for (const peer of peers) peerModules.push(await compiled(peer.file, peer.bytes));
     post({ type: 'bench-run', kind: 'first', program: 'towertime', seconds: timedRun(towertime) });
     peers.forEach((peer, i) => {
       post({ type: 'bench-run', kind: 'first', program: peer.name, seconds: timedRun(peerModules[i]) });
