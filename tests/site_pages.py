@@ -48,6 +48,8 @@ class Page(html.parser.HTMLParser):
         self._open = None
         if kind == "style":
             self.styles.append(text)
+        elif "src" in attrs:
+            pass  # a script of another file: its address is judged
         elif attrs.get("type", "text/javascript") in ("text/javascript", "module"):
             self.scripts.append(text)
         elif attrs.get("type") == "application/wasm":
