@@ -181,10 +181,9 @@ try {
         console.log(`settled: median ${median(settled).toFixed(3)} s`);
         console.log(`opening: loaded after ${median(loaded).toFixed(0)} ms, "running" after ${
           running.length > 0 ? median(running).toFixed(0) : '?'} ms (medians)`);
-        if (native !== null) {
-          console.log(`native build: median ${native.toFixed(3)} s; settled over native: ${(median(settled) / native).toFixed(2)}`);
-        }
+        if (native !== null) console.log(`settled over the native build: ${(median(settled) / native).toFixed(2)}`);
       }
+      if (native !== null) console.log(`native build: median ${native.toFixed(3)} s`);
       console.log(`speed page, ${pairs} pairs:`);
       for (const line of await speedPage(browser, server.origin)) console.log(`  ${line}`);
     } catch (error) {
