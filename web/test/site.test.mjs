@@ -575,6 +575,18 @@ for (const browser of chosenBrowsers()) {
         await stateReads(page, 'ended, exit status 130');
       },
     };
+    test('index.html opened from the disk leads to towertime.html beside it, which runs', patience, async () => {
+      const address = pathToFileURL(path.join(site, 'index.html')).href;
+      const page = await launched.newPage({ origin: pathToFileURL(site).href });
+      await page.goto(address);
+      await page.click('a[href="towertime.html"]');
+      await stateReads(page, 'waiting for a key');
+      assert.equal(await page.evaluate(() => location.href), pathToFileURL(path.join(site, 'towertime.html')).href);
+      const { outside, errors } = await page.clean();
+      await page.close();
+      assert.deepEqual({ outside, errors }, { outside: [], errors: [] });
+    });
+
     for (const [file, runs] of Object.entries(fromTheDisk)) {
       for (const [where, folderOf] of [['in the site\'s folder', () => site], ['alone in a folder', () => aloneInAFolder(file)]]) {
         test(`${file} opened from the disk, ${where}, runs exactly and opens no file but itself`, patience, async () => {
