@@ -7,8 +7,10 @@
 // differences matter: the epoch is the platform's own.
 std::uint64_t system_time_ticks();
 
-// Called at each print: a program that holds keys (hold_keys) and has been
-// brought to the front since it last could, sets its mode now.
+// Called at each print, which is part of the timed solve: no system call,
+// unless the program holds keys (hold_keys) and its last look at the
+// console could not; then it looks again, so that a job brought to the
+// front while it runs holds them from its next print on.
 void take_up_held_keys();
 
 // The errno of a failed write, as the platform's C library left it, made

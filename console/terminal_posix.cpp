@@ -12,8 +12,8 @@
 //
 // Every way out gives the terminal back: a normal exit, a signal that ends
 // the process, and a stop (terminal_signals_posix.h). When the process
-// continues, when it prints and before each read of the key wait, it takes
-// the terminal up again.
+// continues and before each read of the key wait, it takes the terminal up
+// again; when it prints, only if its last look could not hold the keys.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -53,6 +53,13 @@ volatile std::sig_atomic_t output_in_pipe = -1;
 Bases bases;
 // Keys in the terminal's queue, as the key wait's looks see them.
 UnreadKeys unread;
+// Whether each print looks at the terminal: keys are to be held, and the
+// last look could not hold them (the job was in the background, or another
+// of ours had the lock). A job brought to the foreground while it runs gets
+// no signal for it (a shell continues only a stopped job), so the prints
+// look until they hold the keys. Otherwise a print makes no call but its
+// write: printing is part of the timed solve.
+volatile std::sig_atomic_t look_at_print = 0;
 
 void write_mode(const termios& mode) {
     while (tcsetattr(terminal_fd, TCSANOW, &mode) != 0) {
@@ -98,9 +105,9 @@ bool look_and_set(Mode mode) {
 bool bring_terminal_to(Mode mode, LockUse use = wait_for_lock) {
     if (terminal_fd < 0) return false;
     const Locked locked = take_terminal_lock(use);
-    if (locked == Locked::skip) return false;
-    const bool brought = look_and_set(mode);
+    const bool brought = locked != Locked::skip && look_and_set(mode);
     if (locked == Locked::held) release_terminal_lock();
+    if (mode == wanted) look_at_print = (mode == held_mode && !brought) ? 1 : 0;
     return brought;
 }
 
@@ -241,9 +248,8 @@ void hold_keys() {
 }
 
 void take_up_held_keys() {
-    // A job brought to the foreground while it runs gets no signal for it.
     // Printing is part of the timed solve: it waits for no lock.
-    if (terminal_fd >= 0 && wanted != base_mode) set_wanted_mode(static_cast<Mode>(wanted), skip_if_locked);
+    if (look_at_print != 0) set_wanted_mode(static_cast<Mode>(wanted), skip_if_locked);
 }
 
 int wait_key() {

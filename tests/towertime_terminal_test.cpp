@@ -406,9 +406,10 @@ TEST_F(Towertime, LeavesAModeThatAnotherProgramSetDuringTheWait) {
 
 // A lock of /dev/tty, held by a process of another session (anyone may
 // open /dev/tty), and the lock of the terminal's own device, held by one of
-// ours: the timed solve sleeps not once, and after it the program waits
-// for the lock once at most, not at every print and every look of its wait.
-// Counted by the quick towertime itself, so that no time is judged.
+// ours: the timed solve neither sleeps nor asks for the lock (its prints
+// make no call but their writes), and after it the program waits for the
+// lock once at most, not at every look of its wait. Counted by the quick
+// towertime itself, so that no time is judged.
 TEST_F(Towertime, WaitsForNoLockThatAnotherProcessHolds) {
     const std::string waits = temporary_file("");
     const std::string output_file = temporary_file("");
@@ -440,7 +441,8 @@ TEST_F(Towertime, WaitsForNoLockThatAnotherProcessHolds) {
     int later_refusals = -1;
     read_counts >> timed >> timed_sleeps >> timed_refusals >> later >> later_sleeps >> later_refusals;
     ASSERT_TRUE(read_counts && timed == "timed" && later == "after") << counts;
-    EXPECT_GT(timed_refusals, 0) << "the lock was never refused: nothing was tested; " << counts;
+    EXPECT_GT(later_refusals, 0) << "the lock was never refused: nothing was tested; " << counts;
+    EXPECT_EQ(timed_refusals, 0) << "the timed solve asked for the lock; " << counts;
     EXPECT_EQ(timed_sleeps, 0) << "the timed solve waited; " << counts;
     // One wait for the lock, a tenth of a second in steps of 5 ms, and the
     // pause before the key is read, with room to spare: waiting at every
