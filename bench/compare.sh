@@ -2,7 +2,7 @@
 # Runs towertime and its peers alternately, with output redirected and no
 # terminal (so none waits for a key), and compares the seconds each prints
 # for its solve; with valgrind, also the instructions each executes.
-# Usage: bench/compare.sh PAIRS BUILD...
+# Usage: [QUOTED_PAIRS=N] bench/compare.sh PAIRS BUILD...
 #
 # For each build folder, towertime against each peer built by the same
 # compiler; then the towertime of each further build against the first
@@ -27,9 +27,10 @@ if ((pairs < 1)); then
     echo "compare.sh: at least one pair" >&2
     exit 2
 fi
-# Fewer give no median worth quoting against a host that changes phase.
-if ((pairs < 21)); then
-    echo "compare.sh: $pairs pairs, too few for figures to quote (21 or more are)"
+# Fewer than QUOTED_PAIRS (make bench's own amount) give no median worth
+# quoting against a host that changes phase.
+if [ -n "${QUOTED_PAIRS:-}" ] && ((pairs < QUOTED_PAIRS)); then
+    echo "compare.sh: $pairs pairs, too few for figures to quote ($QUOTED_PAIRS or more are)"
 fi
 here=$(dirname "$0")
 first=${builds[0]}
@@ -68,20 +69,31 @@ pair_ratios() {
 
 instructions() { "$here/instructions.sh" count "$first/tests/detached" "$1"; }
 
+# goal_of MEASURE LINE: the goal for MEASURE (time, instructions) that a
+# line of peers.txt gives; nothing when it gives none.
+goal_of() { sed -n "s/.* $1 \([0-9.]*\).*/\1/p" <<<"$2"; }
+
 for build in "${builds[@]}"; do
     echo "$build: $(compiler_of "$build")"
+    mapfile -t peers <"$build/bench/peers.txt"
     if command -v valgrind >/dev/null; then
-        own=$(instructions "$build/towertime/towertime")
-        peer=$(instructions "$build/bench/towertime_yardstick")
-        awk -v a="$own" -v b="$peer" 'BEGIN {
-            printf "  instructions: towertime %.3f G, yardstick %.3f G: %.3f times\n", a / 1e9, b / 1e9, a / b }'
+        for line in "${peers[@]}"; do
+            goal=$(goal_of instructions "$line")
+            [ -n "$goal" ] || continue
+            peer=${line%% *}
+            awk -v a="$(instructions "$build/towertime/towertime")" -v b="$(instructions "$build/bench/towertime_$peer")" \
+                -v peer="$peer" -v goal="$goal" 'BEGIN { printf "  instructions: towertime %.3f G, %s %.3f G: %.3f times (goal: at most %s)\n",
+                    a / 1e9, peer, b / 1e9, a / b, goal }'
+        done
     else
         echo "  instructions: not counted, valgrind is not installed"
     fi
     echo "  towertime's time over each peer's, in $pairs (towertime, peer, towertime) runs:"
-    mapfile -t peers <"$build/bench/peers.txt"
-    for peer in "${peers[@]}"; do
-        printf "    %-12s %s\n" "$peer" "$(pair_ratios "$build/towertime/towertime" "$build/bench/towertime_$peer")"
+    for line in "${peers[@]}"; do
+        peer=${line%% *}
+        goal=$(goal_of time "$line")
+        printf "    %-12s %s%s\n" "$peer" "$(pair_ratios "$build/towertime/towertime" "$build/bench/towertime_$peer")" \
+            "${goal:+   (goal: at most $goal)}"
     done
 done
 for build in "${builds[@]:1}"; do

@@ -3,11 +3,19 @@
 # each (bench/compare.sh, which reads them from peers.txt in the build's
 # bench/), and the speed page in the browsers with the first:
 #   yardstick    the rule's search written from the rule alone, in the
-#                fastest form we know (the goal: towertime at most 1.15
-#                times its time, and 1.05 times its instructions)
-#   recursive    the textbook recursion (the goal: at most 0.75 times it)
+#                fastest form we know
+#   recursive    the textbook recursion
 #   transcribed  the move rule written out line by line
 set(TOWERS_PEERS yardstick recursive transcribed)
+
+# The goals, the one place they are set: towertime takes at most
+# TOWERS_GOAL_TIME_PEER times the peer's time, and executes at most
+# TOWERS_GOAL_INSTRUCTIONS_PEER times its instructions (a test,
+# timed_solve_instructions). make bench shows each beside its figure, the
+# speed page its own, and tests/document_facts.py holds the documents to them.
+set(TOWERS_GOAL_TIME_yardstick 1.15)
+set(TOWERS_GOAL_INSTRUCTIONS_yardstick 1.05)
+set(TOWERS_GOAL_TIME_recursive 0.75)
 
 set(towers_peer_sources ${CMAKE_CURRENT_LIST_DIR})
 

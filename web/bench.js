@@ -14,7 +14,7 @@
   const startButton = document.getElementById('start');
   const pairCount = document.getElementById('pair-count');
   const peers = [
-    // bench/solvers.cpp's yardstick: the goal is towertime at most 1.15 times it.
+    // bench/solvers.cpp's yardstick, against which towertime has a goal (bench/peers.cmake).
     { name: 'yardstick', file: 'towertime_yardstick.wasm' },
     // towertime itself without Asyncify (its wait ends at once): what the
     // wait's transformation costs the solve, which should be nothing.
