@@ -8,8 +8,13 @@ WERROR ?= OFF
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
-# make bench's pairs of runs (PAIRS), and its fresh browsers (LAUNCHES, web/test/bench.mjs).
-PAIRS ?= 21
+# make bench's amounts, as many as figures to quote need (fewer give a quick
+# look): its pairs of alternating runs (PAIRS), and in the browsers its
+# fresh pages (LAUNCHES) and towertime's runs on each (RUNS).
+quoted_pairs = 21
+PAIRS ?= $(quoted_pairs)
+LAUNCHES ?= 5
+RUNS ?= 6
 
 # Ninja when it is installed; a build folder keeps the generator it was first configured with.
 ifneq ($(shell command -v ninja 2>/dev/null),)
@@ -66,11 +71,12 @@ test: build
 # seconds in alternating runs; then, with the browsers here, towertime in
 # each of them (bench-web).
 has_clang = $(shell command -v clang++ >/dev/null 2>&1 && echo yes)
-# The browsers of the tests: Chromium, Firefox, and WebKit (WebKitGTK's
-# WebDriver under an Xvfb screen); inotifywait watches the files that a page
-# opened from the disk opens.
-browser_tools = wasm-opt node chromium firefox-esr WebKitWebDriver Xvfb inotifywait
-need_browsers = @for tool in $(browser_tools); do command -v $$tool >/dev/null 2>&1 || { $(call missing,$$tool); }; done
+# The browsers of the tests and what they need, as web/test/engines.mjs
+# lists them (each engine's browser, its screen, the files' watch), and
+# the web build's tools.
+browser_tools = wasm-opt node $$(node web/test/engines.mjs tools)
+need_browsers = @for tool in wasm-opt node; do command -v $$tool >/dev/null 2>&1 || { $(call missing,$$tool); }; done; \
+	for tool in $(browser_tools); do command -v $$tool >/dev/null 2>&1 || { $(call missing,$$tool); }; done
 has_browsers = $(shell for tool in $(browser_tools); do command -v $$tool >/dev/null 2>&1 || exit; done; echo yes)
 bench:
 	$(call configure,release)
@@ -80,11 +86,11 @@ bench:
 ifeq ($(has_clang),yes)
 	$(call compile,clang,--target bench_programs)
 endif
-	bench/compare.sh $(PAIRS) $(call build_dir,release) $(if $(has_clang),$(call build_dir,clang))
+	QUOTED_PAIRS=$(quoted_pairs) bench/compare.sh $(PAIRS) $(call build_dir,release) $(if $(has_clang),$(call build_dir,clang))
 ifeq ($(has_browsers),yes)
 	$(MAKE) bench-web
 else
-	@echo "bench: no figures for the browsers, which need Chromium, Firefox, WebKit, Node.js and the web build's tools (make test-web says which are missing)" >&2
+	@echo "bench: no figures for the browsers, which need each engine's browser, Node.js and the web build's tools (make test-web says which are missing)" >&2
 endif
 
 # The two programs into $(PREFIX)/bin, their manual pages into $(PREFIX)/share/man/man1.
@@ -168,22 +174,23 @@ web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 	$(call need,npm)
 	cd web && npm ci --no-audit --no-fund >&2
 
-# The site in headless Chromium, headless Firefox and WebKit, served on a
-# free port of this machine and opened from the disk (web/test/).
+# The site in each browser engine (web/test/engines.mjs), served on a free
+# port of this machine and opened from the disk (web/test/).
 test-web: web
 	$(need_browsers)
 	tests/site_pages.py $(web_folder)/site/*.html $(web_folder)/test-site/key_probe.html
 	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_TEST_SITE=$(web_folder)/test-site \
 		node --test --test-concurrency=1 test/site.test.mjs
 
-# towertime in each browser: its first runs on fresh pages, its settled
+# towertime in each browser engine: its first runs on fresh pages, its settled
 # runs, against the yardstick (bench.html) and against the native build
 # (web/test/bench.mjs): the browsers' part of make bench.
 bench-web: web
 	$(need_browsers)
 	$(call compile,release,--target towertime detached)
 	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_NATIVE=$(abspath $(call build_dir,release))/towertime/towertime \
-		TOWERS_DETACHED=$(abspath $(call build_dir,release))/tests/detached node test/bench.mjs
+		TOWERS_DETACHED=$(abspath $(call build_dir,release))/tests/detached \
+		PAIRS=$(PAIRS) LAUNCHES=$(LAUNCHES) RUNS=$(RUNS) node test/bench.mjs
 
 # clang-tidy (.clang-tidy) and cppcheck (tests/cppcheck-suppressions.txt)
 # over every translation unit of the Linux, the Windows and the browser build

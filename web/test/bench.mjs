@@ -14,24 +14,27 @@
 // - the settled figure over the native build's (TOWERS_NATIVE, a towertime
 //   run with no terminal through TOWERS_DETACHED), timed just before.
 //
-// LAUNCHES (5), RUNS (6) and PAIRS (21) set the amounts; TOWERS_FROM
-// (served,disk) where the fresh pages come from.
+// LAUNCHES, RUNS and PAIRS set the amounts (the Makefile's bench-web gives
+// its own); TOWERS_FROM (served,disk) where the fresh pages come from.
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { chosenBrowsers, launch, stateReads, textOf } from './browsers.mjs';
+import { millisecondsShown, resultLineOf } from './expected.mjs';
 import { serve } from './server.mjs';
 
 const site = process.env.TOWERS_SITE;
 if (!site) throw new Error('TOWERS_SITE names the site to serve');
-const count = (name, fallback, least) => {
-  const given = Number(process.env[name] || fallback);
-  if (!Number.isInteger(given) || given < least) throw new Error(`${name} must be a whole number, at least ${least}`);
+const count = (name, least) => {
+  const given = Number(process.env[name]);
+  if (!process.env[name] || !Number.isInteger(given) || given < least) {
+    throw new Error(`${name} must be a whole number, at least ${least} (make bench-web gives it)`);
+  }
   return given;
 };
-const launches = count('LAUNCHES', 5, 1);
-const runs = count('RUNS', 6, 3);
-const pairs = count('PAIRS', 21, 1);
+const launches = count('LAUNCHES', 1);
+const runs = count('RUNS', 3);
+const pairs = count('PAIRS', 1);
 const places = (process.env.TOWERS_FROM || 'served,disk').split(',');
 
 function median(values) {
@@ -53,9 +56,9 @@ function spread(values) {
 }
 
 function secondsShown(output) {
-  const match = /Dauer: (-?[0-9.]+) Sekunden/.exec(output);
-  if (!match) throw new Error(`no result line in: ${output.slice(-300)}`);
-  return Number(match[1]);
+  const milliseconds = millisecondsShown(resultLineOf(output) ?? '');
+  if (milliseconds === null) throw new Error(`no result line in: ${output.slice(-300)}`);
+  return milliseconds / 1000;
 }
 
 // The native build's seconds, median of `times` runs; null without one.

@@ -1,7 +1,8 @@
-// The browsers of the tests, each engine of the web: headless Chromium and
-// Firefox, driven by puppeteer-core, and WebKit (WebKitGTK's MiniBrowser,
-// the engine of Safari), driven through its WebDriver by selenium-webdriver
-// under an Xvfb screen of its own. Each is the machine's own browser.
+// The browsers of the tests, one for each engine of engines.mjs: headless
+// Chromium and Firefox, driven by puppeteer-core, and WebKit (WebKitGTK's
+// MiniBrowser, the engine of Safari), driven through its WebDriver by
+// selenium-webdriver under an Xvfb screen of its own. Each is the
+// machine's own browser.
 //
 // A page of each is used the same way (the methods of a page below), and
 // watched: no request that leaves the site, no error on the console.
@@ -16,6 +17,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import puppeteer from 'puppeteer-core';
 import { Builder, Key } from 'selenium-webdriver';
 import input from 'selenium-webdriver/lib/input.js';
+import { engines } from './engines.mjs';
 
 // WebKitGTK's MiniBrowser, where Debian's package puts it for this CPU.
 function miniBrowser() {
@@ -29,30 +31,26 @@ function miniBrowser() {
   return '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 }
 
-export const browsers = [
-  {
-    name: 'chromium',
+// How each engine of engines.mjs is driven, by its name.
+const drivers = {
+  chromium: {
     driver: 'puppeteer',
-    options: {
-      executablePath: process.env.TOWERS_CHROMIUM || '/usr/bin/chromium',
+    options: (engine) => ({
+      executablePath: engine.executable,
       // Without the networking flags Chromium reaches out at start, and
-      // this machine's closed network refuses it many times over.
-      args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync'],
-    },
+      // a closed network refuses it many times over. Its sandbox will not
+      // start as root, and is left on for everyone else.
+      args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+        '--disable-component-update', '--disable-sync', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+    }),
   },
-  {
-    name: 'firefox',
+  firefox: {
     driver: 'puppeteer',
     // An input that its driver lacks, and how the tests make do.
     lacks: { pen: "Firefox's WebDriver has no pen (a pen's pointer events are made on the page instead)" },
-    options: {
-      browser: 'firefox',
-      executablePath: process.env.TOWERS_FIREFOX || '/usr/bin/firefox-esr',
-    },
+    options: (engine) => ({ browser: 'firefox', executablePath: engine.executable }),
   },
-  {
-    name: 'webkit',
+  webkit: {
     driver: 'webdriver',
     miniBrowser: miniBrowser(),
     // WebKitGTK's WebDriver shows neither the console nor the requests:
@@ -66,7 +64,13 @@ export const browsers = [
     // it shows, whatever the page names: that request is the browser's.
     asksItself: ['/favicon.ico'],
   },
-];
+};
+
+export const browsers = engines.map((engine) => {
+  const driven = drivers[engine.name];
+  if (!driven) throw new Error(`browsers.mjs: no driver for the engine ${engine.name}`);
+  return { ...engine, ...driven, options: driven.options?.(engine) };
+});
 
 // The engines that TOWERS_BROWSERS names (all of them by default).
 export function chosenBrowsers() {

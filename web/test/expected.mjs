@@ -10,6 +10,11 @@ import { WASI } from 'node:wasi';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 
+// The result line of towertime's whole output: after its 68 progress lines and Ende!.
+export function resultLineOf(output) {
+  return output.split('\n')[69];
+}
+
 // The milliseconds that a result line's "%lf" seconds show (its last three
 // decimals are zeros: the clock counts milliseconds); null if it shows none.
 export function millisecondsShown(resultLine) {

@@ -14,7 +14,8 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { pathToFileURL } from 'node:url';
 import { chosenBrowsers, launch, middleOf, stateReads, textOf, webDriverKey } from './browsers.mjs';
-import { browserKeys, frame, keyCodes, millisecondsShown, root, towertimeOutputFault } from './expected.mjs';
+import { browserKeys, frame, keyCodes, millisecondsShown, resultLineOf, root, towertimeOutputFault } from './expected.mjs';
+import { engines } from './engines.mjs';
 import { serve } from './server.mjs';
 
 // The site, and the tests' own pages beside it (make test-web names both).
@@ -86,10 +87,6 @@ async function rowsShowing(page, output) {
     if (JSON.stringify(rows) === JSON.stringify(wanted) || Date.now() > until) return { rows, wanted };
     await sleep(50);
   }
-}
-
-function resultLineOf(output) {
-  return output.split('\n')[69];
 }
 
 async function freePort() {
@@ -611,13 +608,9 @@ for (const browser of chosenBrowsers()) {
   });
 }
 
-// The README says in which engines make test-web checks the site: each of
-// them has had its group here.
+// Every engine of engines.mjs has had its group here (the documents that
+// list them are held to engines.mjs by tests/document_facts.py).
 const chosen = process.env.TOWERS_BROWSERS;
-test('every engine that the README names has been tested', { skip: chosen && `TOWERS_BROWSERS chose ${chosen}` }, () => {
-  const readme = fs.readFileSync(path.join(root, 'README.md'), 'utf8');
-  const said = /`make test-web` checks, in each engine \(([^)]+)\)/.exec(readme);
-  assert.ok(said, 'the README says "`make test-web` checks, in each engine (...)"');
-  const named = said[1].split(/, | and /).map((name) => name.toLowerCase());
-  assert.deepEqual([...ran].sort(), named.sort());
+test('every engine has been tested', { skip: chosen && `TOWERS_BROWSERS chose ${chosen}` }, () => {
+  assert.deepEqual([...ran].sort(), engines.map((engine) => engine.name).sort());
 });
