@@ -74,7 +74,7 @@ def check_run(command):
         raise Failed("%s </dev/null: status %d\n%s" % (command, status, err[-3000:]))
     if check_towertime_output(out, command + " </dev/null"):
         raise Failed("%s </dev/null printed more than towertime's lines:\n%s" % (command, out[:3000]))
-    say("ok: %s </dev/null: the 85 lines, status 0" % command)
+    say("ok: %s </dev/null: towertime's lines, status 0" % command)
 
     shown, said = on_terminal(["--until", "yk", "7", "--raw", "--type", "k", "--end"], command)
     if "status: exit 0" not in said:

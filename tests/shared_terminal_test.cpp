@@ -122,7 +122,7 @@ TEST(SharedTerminal, APagerAndTheWaitLeaveTheModeFoundAtAnyTiming) {
     EXPECT_EQ(failures, 0) << failures << " of " << trials << " trials left another mode";
 }
 
-// The real less, where it is installed, with the whole towertime: its 85
+// The real less, where it is installed, with the whole towertime: its
 // lines fill less's screen, so that less reads its keys rather than
 // waiting for more lines. less shows its prompt, a colon, at the foot of
 // its screen, and (END) there once it has seen the end of its input, which

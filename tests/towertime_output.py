@@ -16,6 +16,8 @@ import sys
 DISK_ROWS = (8, 16, 24, 32, 48, 56, 64)
 PROGRESS = "".join("steps: %d\n" % (k * 1000000) for k in range(68)) + "Ende!\n"
 RESULT = re.compile(r"Scheiben: 26   steps: 67108863   Dauer: (-?\d+\.\d{3})000 Sekunden\n")
+# The lines of the whole output: the progress lines, Ende!, the result line and the report.
+LINES = PROGRESS.count("\n") + 1 + 2 * len(DISK_ROWS) + 1
 
 
 class Wrong(Exception):
@@ -36,7 +38,7 @@ def expected_report(seconds):
 
 
 def check(text):
-    """text ends with towertime's 85 lines, exact; returns what came before them (raises Wrong)."""
+    """text ends with towertime's LINES lines, exact; returns what came before them (raises Wrong)."""
     start = text.rfind(PROGRESS)
     if start < 0:
         raise Wrong("no 68 progress lines and Ende! in:\n" + text[-3000:])

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <string>
 
@@ -43,7 +45,8 @@ TEST_F(UnderWine, TowertimeWithoutAConsolePrintsEverythingAndEnds) {
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
     const std::string text = without_carriage_returns(output);
     EXPECT_EQ(towertime_output_fault(text), "");
-    EXPECT_EQ(output.size(), text.size() + 85) << "each of the 85 lines ends in CR LF";
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    EXPECT_EQ(output.size(), text.size() + static_cast<std::size_t>(lines)) << "each of its lines ends in CR LF";
 }
 
 TEST_F(UnderWine, TowertimeWaitsForAKeyOnTheTerminal) {
