@@ -18,14 +18,22 @@ step() {
 }
 
 # Only the project's own files, headers included: not GoogleTest's, built
-# from source in some builds, nor the system's. The build names them as the
-# project's folder was reached (perhaps through a symbolic link): both the
-# folder and each file are compared as their real paths.
+# from source in some builds, nor the system's. A build names them as the
+# project's folder was reached when it was configured (through a symbolic
+# link, at another path): a translation unit is the project's when its
+# real path is, and clang-tidy's header filter, which sees a header's name
+# as the compiler spelled it, takes every name of the folder: its real path,
+# the path it is reached by now, and the one each build was configured at.
 folders=(console tower towertime towerview tests bench web)
 own_folders=$(IFS='|' && echo "${folders[*]}")
 root=$(pwd -P)
-root_pattern=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
-own_headers="^$root_pattern/($own_folders)/"
+roots=("$root" "$(pwd -L)")
+for each in "$build" "$windows" "$web"; do
+    [ -n "$each" ] && roots+=("$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$each/CMakeCache.txt")")
+done
+quoted() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
+root_names=$(for each in "${roots[@]}"; do [ -n "$each" ] && quoted "$each" && echo; done | sort -u | paste -sd '|')
+own_headers="^($root_names)/($own_folders)/"
 
 # own_commands BUILD: BUILD's compile commands of the project's translation
 # units alone (found by their real paths), as a compilation database.
@@ -75,6 +83,37 @@ clang_tidy() {
         xargs -0 -n 1 -P "$jobs" clang-tidy -quiet -p "$build" -header-filter="$own_headers" "$@"
 }
 
+# headers_taken BUILD: whether the header filter takes each header of the
+# project that the first unit of BUILD includes, as the compiler names it
+# (its dependencies, by -M): a header that it misses is never checked.
+headers_taken() {
+    own_units_of "header filter" "$1" || return 1
+    python3 - "$scratch/compile_commands.json" "$root" "$own_folders" "$own_headers" <<'PYTHON'
+import json, os, re, shlex, subprocess, sys
+commands, root, folders, taken = sys.argv[1:]
+entry = json.load(open(commands))[0]
+words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+kept = []
+for word in words:
+    if kept and kept[-1] == "-o":
+        kept.pop()
+    elif word not in ("-c", "-MD", "-MMD") and not word.startswith(("-MF", "-MT", "-MQ")):
+        kept.append(word)
+listed = subprocess.run(kept + ["-M", "-MF", "/dev/stdout"], cwd=entry["directory"], capture_output=True, text=True)
+if listed.returncode != 0:
+    sys.exit("lint: the dependencies of %s: %s" % (entry["file"], listed.stderr.strip()))
+names = listed.stdout.replace("\\\n", " ").split(":", 1)[1].split()
+own = re.compile(re.escape(root) + "/(" + folders + ")/")
+headers = [name for name in names if name.endswith(".h") and own.match(os.path.realpath(os.path.join(entry["directory"], name)))]
+missed = [name for name in headers if not re.match(taken, name)]
+if not headers:
+    sys.exit("lint: %s includes no header of the project: the filter is not tried" % entry["file"])
+if missed:
+    sys.exit("lint: the header filter %s misses %s" % (taken, ", ".join(missed)))
+print("lint: the header filter takes the %d headers of the project that %s includes" % (len(headers), entry["file"]))
+PYTHON
+}
+
 # cppcheck BUILD [ARGUMENT...]: the project's units of BUILD.
 cppcheck_units() {
     local build=$1 units
@@ -85,6 +124,7 @@ cppcheck_units() {
         --template='{file}:{line}: {severity}: {message} [{id}]' "$@"
 }
 
+step "header filter ($build)" headers_taken "$build"
 step "clang-tidy ($build)" clang_tidy "$build"
 step "cppcheck ($build)" cppcheck_units "$build" --library=googletest --library=posix
 
