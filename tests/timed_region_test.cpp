@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ protected:
     void SetUp() override {
         if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed";
         if (under_emulator()) GTEST_SKIP() << "under an emulator strace would see the emulator's calls";
+        // LeakSanitizer, in the sanitizers' build, cannot work under ptrace and
+        // would end the traced program at its exit; leaks are not what this test is about.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
         log = temporary_file("");
         output_file = temporary_file("");
         ASSERT_FALSE(log.empty() || output_file.empty());
