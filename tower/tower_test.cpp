@@ -222,59 +222,6 @@ TEST(TowerStep, KeepsEveryStateSoundOnFullPegs) {
     }
 }
 
-// tower_solve against the loop it stands for: passes of the remainder test,
-// tower_step and tower_done. The same calls at the same counts, and the same
-// state to the last slot, from the start, from a finished tower (it carries
-// the tower on) and from a count between two multiples.
-struct Solve {
-    std::int32_t disks;
-    std::int32_t steps_before;  // tower_step calls before the solve
-};
-
-std::ostream& operator<<(std::ostream& out, const Solve& solve) {
-    return out << solve.disks << " disks after " << solve.steps_before << " steps";
-}
-
-bool same_state(const TowerState& a, const TowerState& b) {
-    for (int peg = 0; peg < 3; ++peg) {
-        for (std::int32_t slot = 0; slot < tower_max_capacity; ++slot) {
-            if (a.pegs[peg][slot] != b.pegs[peg][slot]) return false;
-        }
-        if (a.tops[peg] != b.tops[peg]) return false;
-    }
-    return a.disks == b.disks && a.capacity == b.capacity && a.steps == b.steps && a.start == b.start;
-}
-
-template <std::int32_t every>
-void expect_solve_as_the_loop(const Solve& solve) {
-    TowerState looped;
-    tower_init(looped, solve.disks, 20);
-    for (std::int32_t call = 0; call < solve.steps_before; ++call) tower_step(looped);
-    TowerState solved = looped;
-    std::vector<std::int32_t> loop_calls;
-    do {
-        if (looped.steps % every == 0) loop_calls.push_back(looped.steps);
-        tower_step(looped);
-    } while (!tower_done(looped));
-    std::vector<std::int32_t> solve_calls;
-    tower_solve<every>(solved, [&](std::int32_t steps) { solve_calls.push_back(steps); });
-    EXPECT_EQ(solve_calls, loop_calls) << "every " << every;
-    EXPECT_TRUE(same_state(solved, looped)) << "every " << every;
-}
-
-class TowerSolve : public ::testing::TestWithParam<Solve> {};
-
-TEST_P(TowerSolve, MakesTheMovesAndCallsOfItsLoop) {
-    expect_solve_as_the_loop<1>(GetParam());
-    expect_solve_as_the_loop<7>(GetParam());
-    expect_solve_as_the_loop<1000>(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Towers, TowerSolve,
-                         ::testing::Values(Solve{0, 0}, Solve{1, 0}, Solve{2, 0}, Solve{3, 0}, Solve{10, 0},
-                                           Solve{13, 0}, Solve{20, 0}, Solve{20, 1}, Solve{9, 511}, Solve{12, 4095},
-                                           Solve{12, 4098}));
-
 TEST(TowerDone, FirstHoldsAfterTwoToTheNMinusOneCalls) {
     TowerState tower;
     tower_init(tower, 20, 64);

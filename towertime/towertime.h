@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "tower/tower.h"
+#include "tower/solve.h"
 
 inline constexpr std::int32_t benchmark_disks = 26;
 inline constexpr std::int32_t benchmark_slots = 64;
