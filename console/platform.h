@@ -1,18 +1,14 @@
-// What each platform's console code provides to the portable parts.
+// What each platform's folder provides (posix/, windows/, web/: CMake
+// builds the one of the system built for), one line each. The shared parts
+// of console/ and the programs call these and know nothing else of the
+// platform; hold_keys and wait_key are the programs' own (console.h says
+// what they do).
 #pragma once
 
 #include <cstdint>
 
-// The current system date and time as a count of 100-nanosecond ticks. Only
-// differences matter: the epoch is the platform's own.
-std::uint64_t system_time_ticks();
-
-// Called at each print, which is part of the timed solve: no system call,
-// unless the program holds keys (hold_keys) and its last look at the
-// console could not; then it looks again, so that a job brought to the
-// front while it runs holds them from its next print on.
-void take_up_held_keys();
-
-// The errno of a failed write, as the platform's C library left it, made
-// plain: a pipe whose reader has gone is EPIPE everywhere.
-int write_error_number(int error);
+std::uint64_t system_time_ticks();  // the system's time in 100-ns ticks: only differences matter
+void hold_keys();                   // keys typed from now on are kept for wait_key, unechoed
+int wait_key();                     // one key press from the console itself, in raw mode
+void take_up_held_keys();           // at each print: no system call unless keys wanted held are not
+int write_error_number(int error);  // a failed write's errno made plain: EPIPE for a pipe gone everywhere

@@ -114,7 +114,9 @@ TEST_P(TimedRegion, HoldsNoCallButWritesBetweenTheClockReadings) {
     const std::size_t first_write = find_call(calls, first_reading_ends, "write(");
     ASSERT_LT(first_write, second_reading) << "nothing was written while timed";
     EXPECT_EQ(calls_not_allowed(calls, first_reading_ends, second_reading), "");
-    if (GetParam().output_to_file) EXPECT_EQ(file_text(output_file), expected_quick_towertime_output());
+    if (GetParam().output_to_file) {
+        EXPECT_EQ(file_text(output_file), expected_quick_towertime_output());
+    }
 }
 
 // towertime itself reads the system's clock without a system call; its 68

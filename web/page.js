@@ -220,7 +220,7 @@
     hint.textContent = `${name} was stopped, as Ctrl+C stops it in a terminal.`;
   }
 
-  // The modifier bits of console/key_events_web.h.
+  // The modifier bits of console/web/key_events_web.h.
   function modifiersOf(event) {
     return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0) |
       (event.getModifierState && event.getModifierState('AltGraph') ? 16 : 0);

@@ -25,7 +25,7 @@ if (!site || !testSite) throw new Error('TOWERS_SITE and TOWERS_TEST_SITE name t
 const codes = keyCodes();
 const sharedKeys = await browserKeys(testSite);
 
-// The modifier bits of console/key_events_web.h, as the drivers name the keys.
+// The modifier bits of console/web/key_events_web.h, as the drivers name the keys.
 const modifierKeys = [[1, 'Shift'], [2, 'Control'], [4, 'Alt'], [8, 'Meta'], [16, 'AltGraph']];
 
 // What a browser's driver presses for a key of the shared table; null for

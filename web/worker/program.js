@@ -1,6 +1,6 @@
 // A program instance, and the two calls of console/ that leave it for the
-// worker's event loop: the wait for a key (terminal_web.cpp) and a turn for
-// the event loop during a busy wait (platform_web.cpp). A page without
+// worker's event loop: the wait for a key (web/terminal_web.cpp) and a turn for
+// the event loop during a busy wait (web/platform_web.cpp). A page without
 // cross-origin isolation (any plain server) has no SharedArrayBuffer for a
 // worker to block on, so each of them unwinds the program's call stack
 // into space the program gives, with Binaryen's Asyncify, and the runner

@@ -7,7 +7,7 @@
 //   {type: 'run', name}          run the program loaded as name (compiled once)
 //   {type: 'key', key, modifiers}
 //                                a key press: KeyboardEvent.key and the
-//                                modifier bits of console/key_events_web.h
+//                                modifier bits of console/web/key_events_web.h
 //   {type: 'shown', shown}       whether the page can be seen
 //   {type: 'bench', ...}         the speed comparison of bench.html (speed.js)
 // To the page:

@@ -1,4 +1,4 @@
-#include "console/terminal_lock_posix.h"
+#include "console/posix/terminal_lock_posix.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "console/posix_terminal.h"
+#include "console/posix/posix_terminal.h"
 
 namespace {
 

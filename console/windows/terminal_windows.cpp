@@ -1,14 +1,14 @@
 // The console on Windows: keys read from the console.
 //
 // A key press reaches us as a key event record, with a virtual key code and
-// the character it types, if any (key_events_windows.cpp). The console keeps
+// the character it types, if any (windows/key_events_windows.cpp). The console keeps
 // the events it receives whatever its mode, so keys typed before the wait
 // are there to read, and none is echoed while no one reads.
 #include <windows.h>
 
 #include "console/console.h"
-#include "console/key_events_windows.h"
 #include "console/platform.h"
+#include "console/windows/key_events_windows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/key_events_web.h"
+#include "console/web/key_events_web.h"
 
 #include <gtest/gtest.h>
 

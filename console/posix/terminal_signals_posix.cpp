@@ -1,4 +1,4 @@
-#include "console/terminal_signals_posix.h"
+#include "console/posix/terminal_signals_posix.h"
 
 #include <cerrno>
 #include <csignal>

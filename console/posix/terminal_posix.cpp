@@ -6,12 +6,12 @@
 // background. Any of them may set its mode, save ours as the one to put
 // back, or put back a mode it saved long ago. So the program never trusts
 // what it did last: each step looks at the terminal, and the rules of
-// terminal_rules_posix.h decide from what it shows whose the mode is and
+// posix/terminal_rules_posix.h decide from what it shows whose the mode is and
 // what to set. This file makes the system calls: it opens the terminal,
 // looks and sets, and reads a key.
 //
 // Every way out gives the terminal back: a normal exit, a signal that ends
-// the process, and a stop (terminal_signals_posix.h). When the process
+// the process, and a stop (posix/terminal_signals_posix.h). When the process
 // continues and before each read of the key wait, it takes the terminal up
 // again; when it prints, only if its last look could not hold the keys.
 #include <fcntl.h>
@@ -27,11 +27,11 @@
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/platform.h"
-#include "console/posix_terminal.h"
-#include "console/terminal_lock_posix.h"
-#include "console/terminal_modes_posix.h"
-#include "console/terminal_rules_posix.h"
-#include "console/terminal_signals_posix.h"
+#include "console/posix/posix_terminal.h"
+#include "console/posix/terminal_lock_posix.h"
+#include "console/posix/terminal_modes_posix.h"
+#include "console/posix/terminal_rules_posix.h"
+#include "console/posix/terminal_signals_posix.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // the rules by which the key wait shares the terminal with the shell and
 // with the other programs of its job (`towertime | less`, or a password
 // prompt in `towertime | sudo tee FILE`). Pure functions of what a look at
-// the terminal showed: the system calls are terminal_posix.cpp's.
+// the terminal showed: the system calls are posix/terminal_posix.cpp's.
 #pragma once
 
 #include <termios.h>
 
 #include <cstdint>
 
-#include "console/terminal_modes_posix.h"
+#include "console/posix/terminal_modes_posix.h"
 
 // What one look at the terminal showed.
 struct Look {

@@ -1,7 +1,7 @@
 // The console in a browser: keys come from the page.
 //
 // The program runs in a Worker, and the page sends it each key press as a
-// message: KeyboardEvent's key string and modifiers (key_events_web.cpp
+// message: KeyboardEvent's key string and modifiers (web/key_events_web.cpp
 // turns them into the key). A Worker could block on a message only over a
 // SharedArrayBuffer, which a page has only when its server isolates it
 // with headers of its own; so instead the wait hands control back to the
@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/key_events_web.h"
 #include "console/platform.h"
+#include "console/web/key_events_web.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "console/terminal_modes_posix.h"
+#include "console/posix/terminal_modes_posix.h"
 
-#include "console/posix_terminal.h"
+#include "console/posix/posix_terminal.h"
 
 #include <algorithm>
 #include <iterator>

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/key_events_windows.h"
 #include "console/key_table_test.h"
+#include "console/windows/key_events_windows.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Windows console key events turned into keys, with the same codes as the
 // bytes a terminal sends on POSIX (see KeyCode).
-#include "console/key_events_windows.h"
+#include "console/windows/key_events_windows.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "console/terminal_rules_posix.h"
+#include "console/posix/terminal_rules_posix.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/posix_terminal.h"
+#include "console/posix/posix_terminal.h"
 
 namespace {
 
