@@ -150,13 +150,13 @@ test-windows: windows
 	$(call compile,wine,--target wine_terminal_test)
 	$(call require,wine,tests)
 	$(call run_tests,wine,-L wine $(under_wine))
-	tests/wine_script_test.sh $(call build_dir,windows)
+	tests/release/wine_script_test.sh $(call build_dir,windows)
 
 # The zip for Windows users, in the Windows build's folder, checked:
 # towers-VERSION-windows-x86_64.zip
 dist-windows: windows
 	cd $(call build_dir,windows) && cpack
-	tests/windows_zip_test.sh $(call build_dir,windows)/towers-*-windows-x86_64.zip
+	tests/release/windows_zip_test.sh $(call build_dir,windows)/towers-*-windows-x86_64.zip
 
 # The browser's site, in site/ of the web build's folder: the pages of both
 # programs and the speed page, each one file that holds the programs as
@@ -178,7 +178,7 @@ web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 # port of this machine and opened from the disk (web/test/).
 test-web: web
 	$(need_browsers)
-	tests/site_pages.py $(web_folder)/site/*.html $(web_folder)/test-site/key_probe.html
+	tests/release/site_pages.py $(web_folder)/site/*.html $(web_folder)/test-site/key_probe.html
 	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_TEST_SITE=$(web_folder)/test-site \
 		node --test --test-concurrency=1 test/site.test.mjs
 
@@ -189,10 +189,10 @@ bench-web: web
 	$(need_browsers)
 	$(call compile,release,--target towertime detached)
 	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_NATIVE=$(abspath $(call build_dir,release))/towertime/towertime \
-		TOWERS_DETACHED=$(abspath $(call build_dir,release))/tests/detached \
+		TOWERS_DETACHED=$(abspath $(call build_dir,release))/tests/programs/detached \
 		PAIRS=$(PAIRS) LAUNCHES=$(LAUNCHES) RUNS=$(RUNS) node test/bench.mjs
 
-# clang-tidy (.clang-tidy) and cppcheck (tests/cppcheck-suppressions.txt)
+# clang-tidy (.clang-tidy) and cppcheck (tests/lint/cppcheck-suppressions.txt)
 # over every translation unit of the Linux, the Windows and the browser build
 # (the presets lint, lint-windows and lint-web, configured only; the
 # browser build's needs xterm.js from npm ci), and clang-format over every
@@ -204,7 +204,7 @@ lint: web/node_modules/.package-lock.json
 	$(call configure,lint)
 	$(call configure,lint-windows)
 	$(call configure,lint-web)
-	tests/lint.sh $(call build_dir,lint) $(call build_dir,lint-windows) $(call build_dir,lint-web)
+	tests/lint/lint.sh $(call build_dir,lint) $(call build_dir,lint-windows) $(call build_dir,lint-web)
 
 # The key decoder's fuzz target for FUZZ_SECONDS, from the seed corpus in
 # console/fuzz_corpus (new finds go to corpus/ in the fuzz build's folder,
@@ -240,7 +240,7 @@ sign:
 	SIGNING_KEY="$(SIGNING_KEY)" packaging/sign.sh
 
 test-dist:
-	tests/dist_test.sh
+	tests/release/dist_test.sh
 
 # Every preset's folder, the folder that holds the release builds', and dist/.
 clean:

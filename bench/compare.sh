@@ -36,7 +36,7 @@ here=$(dirname "$0")
 first=${builds[0]}
 
 seconds_of() {
-    "$first/tests/detached" "$1" </dev/null | sed -n 's/^Scheiben: .*Dauer: \(-\{0,1\}[0-9.]*\) Sekunden$/\1/p'
+    "$first/tests/programs/detached" "$1" </dev/null | sed -n 's/^Scheiben: .*Dauer: \(-\{0,1\}[0-9.]*\) Sekunden$/\1/p'
 }
 
 # A build's compiler, as its CMake cache names it.
@@ -67,7 +67,7 @@ pair_ratios() {
     done | summary
 }
 
-instructions() { "$here/instructions.sh" count "$first/tests/detached" "$1"; }
+instructions() { "$here/instructions.sh" count "$first/tests/programs/detached" "$1"; }
 
 # goal_of MEASURE LINE: the goal for MEASURE (time, instructions) that a
 # line of peers.txt gives; nothing when it gives none.

@@ -2,7 +2,7 @@
 # Instructions executed by whole runs of towertime and its peers, counted by
 # valgrind's callgrind: the same count on every run, whatever else the
 # machine is doing, unlike their times. Each runs with no terminal (through
-# DETACHED, tests/detached.cpp), so that towertime waits for no key.
+# DETACHED, tests/programs/detached.cpp), so that towertime waits for no key.
 #
 #   instructions.sh count DETACHED PROGRAM      the count, alone on a line
 #   instructions.sh check MAX DETACHED TOWERTIME PEER

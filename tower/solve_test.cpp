@@ -65,7 +65,6 @@ INSTANTIATE_TEST_SUITE_P(Towers, TowerSolve,
                                            Solve{13, 0}, Solve{20, 0}, Solve{20, 1}, Solve{9, 511}, Solve{12, 4095},
                                            Solve{12, 4098}));
 
-
 // The loop's moves are written out by hand, six for each start peg: each a
 // line that names its source, its target and the start it leaves behind.
 // Each of the 18 is checked against the search order it stands for, and a

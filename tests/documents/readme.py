@@ -1,0 +1,105 @@
+"""The README's commands: each line of its ```sh blocks, and what kind it is; and what their checks share:
+running a command as a user does, make's environment, the preset folders, towertime's output judged.
+
+Every line is of a known kind; a line of no known kind fails, so that no
+command in the README goes unchecked.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# towertime_output.py, the one checker of towertime's output, serves every job of tests/.
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import towertime_output  # noqa: E402
+README = os.path.join(ROOT, "README.md")
+PATIENCE = 600  # seconds: a first build included; only a guard against hanging
+
+
+class Failed(Exception):
+    pass
+
+
+def say(message):
+    print(message, flush=True)
+
+
+def readme_lines():
+    """Each command line of the README's ```sh blocks, comments dropped, in order, once."""
+    lines, in_block = [], False
+    with open(README, encoding="utf-8") as readme:
+        for line in readme:
+            line = line.rstrip("\n")
+            if line.startswith("```"):
+                in_block = line == "```sh"
+                continue
+            if not in_block:
+                continue
+            command = re.sub(r"(^|\s+)#.*$", "", line).strip()
+            if command and command not in lines:
+                lines.append(command)
+    return lines
+
+
+OTHER_SYSTEMS = ("sudo dnf ", "sudo pacman ", "brew ")
+
+
+def kind_of(command):
+    if command.startswith("make "):
+        return "make"
+    if command.startswith("python3 -m http.server "):
+        return "serve"
+    if command.startswith("sudo apt install "):
+        return "apt"
+    if command.startswith(OTHER_SYSTEMS):
+        return "other system"
+    if command.split()[0] in ("gpg", "sha256sum"):
+        return "download"
+    return None
+
+
+def make_target(command):
+    return command.split()[1]
+
+
+def build_commands():
+    """The make commands and the servers, but for those that another one's check runs too."""
+    lines = readme_lines()
+    unknown = [line for line in lines if kind_of(line) is None]
+    if unknown:
+        raise Failed("the README has commands that nothing here checks: " + "; ".join(unknown))
+    return [line for line in lines
+            if kind_of(line) == "serve" or (kind_of(line) == "make" and make_target(line) != "uninstall")]
+
+
+def preset_folder(preset):
+    """The build folder of a preset, as CMakePresets.json names it."""
+    return subprocess.run(["cmake", "-DPRESET=" + preset, "-P", os.path.join(ROOT, "cmake", "preset-folder.cmake")],
+                          capture_output=True, text=True, check=True).stdout.strip()
+
+
+def run_without_terminal(command, env=None, where=ROOT):
+    """A command as a user types it, with no controlling terminal and nothing on standard input, as in CI, in
+    `where`; (status, stdout, stderr)."""
+    done = subprocess.run(["bash", "-c", command], cwd=where, env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, start_new_session=True, timeout=PATIENCE)
+    return done.returncode, done.stdout, done.stderr
+
+
+def make_environment():
+    """The environment, with the generator that make configures a build with when Ninja is there."""
+    env = dict(os.environ)
+    if shutil.which("ninja"):
+        env["CMAKE_GENERATOR"] = "Ninja"
+    return env
+
+
+def check_towertime_output(text, where):
+    """text ends with towertime's output (towertime_output.py judges it); returns what came before it."""
+    try:
+        return towertime_output.check(text)
+    except towertime_output.Wrong as wrong:
+        raise Failed("%s: %s" % (where, wrong)) from None
