@@ -1,47 +1,48 @@
-// The speed page's comparison (bench.html): towertime against its peers,
-// as bench/compare.sh runs them natively.
+// speed: the speed page's comparison (bench.html, speed.bench): towertime
+// against its peers, as bench/compare.sh runs them natively.
 //   {type: 'bench', towertime: {name, file, bytes}, peers: [{name, file, bytes}], pairs}
 // answered by {type: 'bench-run', ...} for each run and {type: 'bench-done'}.
 
-// One whole run of a program, its output kept here: the seconds of its
-// result line. A run that waits for a key finds none.
-function timedRun(module) {
-  const decoder = new TextDecoder();
-  let text = '';
-  const run = instantiate(module, (fd, bytes) => {
-    text += decoder.decode(bytes);
-  }, false, () => null);
-  const status = proceed(run);
-  const match = /Dauer: (-?[0-9.]+) Sekunden/.exec(text);
-  if (status !== 0 || !match) throw new Error(`no result line (exit status ${status})`);
-  return Number(match[1]);
-}
+const speed = (() => {
+  // One whole run of a program, its output kept here: the seconds of its
+  // result line. A run that waits for a key finds none.
+  function timedRun(module) {
+    const decoder = new TextDecoder();
+    let text = '';
+    const run = program.instantiate(module, (fd, bytes) => {
+      text += decoder.decode(bytes);
+    }, false, () => null);
+    const status = program.proceed(run);
+    const match = /Dauer: (-?[0-9.]+) Sekunden/.exec(text);
+    if (status !== 0 || !match) throw new Error(`no result line (exit status ${status})`);
+    return Number(match[1]);
+  }
 
-// First one run of each as a page's single run has it, then towertime and
-// each peer alternately, towertime first and last, so that every peer run
-// stands between two towertime runs.
-async function bench(towertimeProgram, peers, pairs) {
-  try {
-    const towertime = await compiled(towertimeProgram.file, towertimeProgram.bytes);
+  // First one run of each as a page's single run has it, then towertime and
+  // each peer alternately, towertime first and last, so that every peer run
+  // stands between two towertime runs. Each result is handed to `tell`, for
+  // the page; what goes wrong rejects the promise.
+  async function bench(towertimeProgram, peers, pairs, tell) {
+    const towertime = await program.compiled(towertimeProgram.file, towertimeProgram.bytes);
     const peerModules = [];
-    for (const peer of peers) peerModules.push(await compiled(peer.file, peer.bytes));
-    post({ type: 'bench-run', kind: 'first', program: 'towertime', seconds: timedRun(towertime) });
+    for (const peer of peers) peerModules.push(await program.compiled(peer.file, peer.bytes));
+    tell({ type: 'bench-run', kind: 'first', program: 'towertime', seconds: timedRun(towertime) });
     peers.forEach((peer, i) => {
-      post({ type: 'bench-run', kind: 'first', program: peer.name, seconds: timedRun(peerModules[i]) });
+      tell({ type: 'bench-run', kind: 'first', program: peer.name, seconds: timedRun(peerModules[i]) });
     });
     let before = timedRun(towertime);
     for (let pair = 1; pair <= pairs; pair++) {
       peers.forEach((peer, i) => {
         const other = timedRun(peerModules[i]);
         const after = timedRun(towertime);
-        post({ type: 'bench-run', kind: 'pair', pair, program: peer.name, towertime: [before, after], peer: other });
+        tell({ type: 'bench-run', kind: 'pair', pair, program: peer.name, towertime: [before, after], peer: other });
         before = after;
       });
       // The page's messages get in between pairs.
       await new Promise((resolve) => setTimeout(resolve, 0));
     }
-    post({ type: 'bench-done' });
-  } catch (error) {
-    fail(error);
+    tell({ type: 'bench-done' });
   }
-}
+
+  return { bench };
+})();
