@@ -12,7 +12,7 @@ set(TOWERS_PEERS yardstick recursive transcribed)
 # TOWERS_GOAL_TIME_PEER times the peer's time, and executes at most
 # TOWERS_GOAL_INSTRUCTIONS_PEER times its instructions (a test,
 # timed_solve_instructions). make bench shows each beside its figure, the
-# speed page its own, and tests/documents/document_facts.py holds the documents to them.
+# speed page its own, and tests/documents/facts.py holds the documents to them.
 set(TOWERS_GOAL_TIME_yardstick 1.15)
 set(TOWERS_GOAL_INSTRUCTIONS_yardstick 1.05)
 set(TOWERS_GOAL_TIME_recursive 0.75)

@@ -1,20 +1,21 @@
 #!/usr/bin/env python3
-"""The commands of the README's code blocks, run as a user types them.
+"""The commands of every document's code blocks (the README's and the guides'), run as a user types them.
 
-  readme_commands.py list           the commands that build or run something, one a line
-  readme_commands.py check COMMAND  runs one of them as a user would, and checks what it does
-  readme_commands.py packages       the package lines: this system's names are real packages; and the
-                                    CPUs and presets the README names are those of CMakePresets.json
-  readme_commands.py missing        what make says when a tool or library is missing
-  readme_commands.py download DIR   the lines that check a download, in DIR (a release)
+  commands.py list           the commands that build or run something, one a line (a command of no
+                             known kind in any document fails the list, saying where it is)
+  commands.py check COMMAND  runs one of them as a user would, and checks what it does
+  commands.py packages       the package lines: this system's names are real packages; and the CPUs
+                             and presets the documents name are those of CMakePresets.json
+  commands.py missing        what make says when a tool or library is missing
+  commands.py download DIR   the lines that check a download, in DIR (a release)
 
 `make run`, `make view` and `make install` are driven here, on a
-pseudo-terminal where a user would have one (tests/programs/on_terminal.cpp, the
-terminal tests' harness); every other command runs as it stands and must
-succeed. Each job is a module of its own: the README's lines (readme.py),
-towertime's output (towertime_output.py), the packages and presets
-(readme_packages.py), the missing tools (missing_tools.py) and the
-downloads (readme_download.py).
+pseudo-terminal where a user would have one (tests/programs/on_terminal.cpp,
+the terminal tests' harness); every other command runs as it stands and must
+succeed. Each job is a module of its own: the documents' lines
+(documents.py), towertime's output (tests/towertime_output.py), the packages
+and presets (packages.py), the missing tools (missing_tools.py) and the
+downloads (download.py).
 """
 
 import os
@@ -28,10 +29,10 @@ import time
 import urllib.request
 
 from missing_tools import check_missing
-from readme import (PATIENCE, ROOT, Failed, build_commands, check_towertime_output, kind_of, make_environment,
-                    make_target, preset_folder, readme_lines, run_without_terminal, say)
-from readme_download import check_download
-from readme_packages import check_packages, check_presets
+from documents import (PATIENCE, ROOT, Failed, build_commands, check_towertime_output, kind_of, make_environment,
+                    make_target, preset_folder, command_lines, run_without_terminal, say)
+from download import check_download
+from packages import check_packages, check_presets
 
 
 def on_terminal_driver():
@@ -100,7 +101,7 @@ def check_view(command):
 
 
 def check_serve(command):
-    """The README's server of the site, as a user starts it after make web (the line before it): the pages come,
+    """The documents' server of the site, as a user starts it after make web (the line before it): the pages come,
     each whole, and then it is stopped."""
     say("$ make web")
     if subprocess.run(["make", "web"], cwd=ROOT, env=make_environment(), stdin=subprocess.DEVNULL).returncode != 0:
@@ -139,9 +140,9 @@ def files_under(folder):
 
 
 def check_install(command):
-    undo = [line for line in readme_lines() if line.startswith("make uninstall")]
+    undo = [line for line in command_lines() if line.startswith("make uninstall")]
     if not undo:
-        raise Failed("the README says how to install but not how to undo it")
+        raise Failed("the documents say how to install but not how to undo it")
     home = tempfile.mkdtemp(prefix="towers-home-")
     try:
         env = dict(os.environ, HOME=home)

@@ -1,10 +1,12 @@
-"""The README's commands: each line of its ```sh blocks, and what kind it is; and what their checks share:
-running a command as a user does, make's environment, the preset folders, towertime's output judged.
+"""The documents' commands: each line of the ```sh blocks of every Markdown document of the tree, and what kind
+it is; and what their checks share: running a command as a user does, make's environment, the preset folders,
+towertime's output judged.
 
 Every line is of a known kind; a line of no known kind fails, so that no
-command in the README goes unchecked.
+command in any document goes unchecked.
 """
 
+import glob
 import os
 import re
 import shutil
@@ -15,6 +17,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 # towertime_output.py, the one checker of towertime's output, serves every job of tests/.
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 import towertime_output  # noqa: E402
+
 README = os.path.join(ROOT, "README.md")
 PATIENCE = 600  # seconds: a first build included; only a guard against hanging
 
@@ -27,21 +30,43 @@ def say(message):
     print(message, flush=True)
 
 
-def readme_lines():
-    """Each command line of the README's ```sh blocks, comments dropped, in order, once."""
-    lines, in_block = [], False
-    with open(README, encoding="utf-8") as readme:
-        for line in readme:
-            line = line.rstrip("\n")
-            if line.startswith("```"):
-                in_block = line == "```sh"
-                continue
-            if not in_block:
-                continue
-            command = re.sub(r"(^|\s+)#.*$", "", line).strip()
-            if command and command not in lines:
-                lines.append(command)
-    return lines
+def document_paths():
+    """Every Markdown document of the tree, the README first: none in a build, the release, npm's packages."""
+    found = glob.glob(os.path.join(ROOT, "**", "*.md"), recursive=True)
+    skipped = ("build", "dist", "node_modules", ".git")
+    found = [path for path in found
+             if not any(part.startswith(skipped) for part in os.path.relpath(path, ROOT).split(os.sep)[:-1])]
+    return sorted(found, key=lambda path: (path != README, path))
+
+
+def documents_text():
+    """All the documents' text, one after another."""
+    return "\n".join(open(path, encoding="utf-8").read() for path in document_paths())
+
+
+def command_places():
+    """Each command line of the documents' ```sh blocks, comments dropped, once, in the documents' order, with
+    the document that names it first."""
+    places = {}
+    for path in document_paths():
+        in_block = False
+        with open(path, encoding="utf-8") as document:
+            for line in document:
+                line = line.rstrip("\n")
+                if line.startswith("```"):
+                    in_block = line == "```sh"
+                    continue
+                if not in_block:
+                    continue
+                command = re.sub(r"(^|\s+)#.*$", "", line).strip()
+                if command and command not in places:
+                    places[command] = os.path.relpath(path, ROOT)
+    return places
+
+
+def command_lines():
+    """Each command line of the documents' ```sh blocks, once, in order."""
+    return list(command_places())
 
 
 OTHER_SYSTEMS = ("sudo dnf ", "sudo pacman ", "brew ")
@@ -67,10 +92,11 @@ def make_target(command):
 
 def build_commands():
     """The make commands and the servers, but for those that another one's check runs too."""
-    lines = readme_lines()
-    unknown = [line for line in lines if kind_of(line) is None]
+    places = command_places()
+    lines = list(places)
+    unknown = ["%s (%s)" % (line, places[line]) for line in lines if kind_of(line) is None]
     if unknown:
-        raise Failed("the README has commands that nothing here checks: " + "; ".join(unknown))
+        raise Failed("the documents have commands that nothing here checks: " + "; ".join(unknown))
     return [line for line in lines
             if kind_of(line) == "serve" or (kind_of(line) == "make" and make_target(line) != "uninstall")]
 

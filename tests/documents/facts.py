@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The documents say what the code does, to the digit.
 
-  document_facts.py [ROOT]   checks the documents under ROOT (the project's folder by default)
+  facts.py [ROOT]   checks the documents under ROOT (the project's folder by default)
 
 - Every example of towertime's output in a document (a block of a Markdown file, an .EX block of a manual
   page, an indented block of a text file; "..." stands for lines left out) is what towertime_output.py, the
@@ -12,6 +12,7 @@
   bench/peers.cmake sets.
 - Every list of the browser engines, in parentheses after "engine" or "engines", names each engine that
   web/test/engines.mjs lists, and no other.
+- The architecture guide (docs/architecture.md) names every folder of the tree, as `FOLDER/`.
 Exit status 1, saying where and what, when one is wrong, or when no document says any of them.
 """
 
@@ -201,9 +202,35 @@ def check_figures(path):
     return said + check_engines(text)
 
 
+def folders(root):
+    """Every folder of the tree that holds the project's files: none of a build, the release, npm's or Python's."""
+    skipped = ("build", "dist", "node_modules", ".git", "__pycache__")
+    found = []
+    for where, names, _ in os.walk(root):
+        names[:] = sorted(name for name in names if not name.startswith(skipped))
+        found += [os.path.relpath(os.path.join(where, name), root) for name in names]
+    return found
+
+
+def check_architecture(root):
+    """The folders that the architecture guide does not name."""
+    guide = os.path.join(root, "docs", "architecture.md")
+    if not os.path.exists(guide):
+        raise Wrong("there is no architecture guide, docs/architecture.md")
+    text = open(guide, encoding="utf-8").read()
+    unnamed = [folder for folder in folders(root) if "`%s/`" % folder.replace(os.sep, "/") not in text]
+    if unnamed:
+        raise Wrong("does not name the folders %s" % ", ".join(unnamed))
+    return 1
+
+
 def main(root):
     faults = []
     examples = 0
+    try:
+        examples += check_architecture(root)
+    except Wrong as wrong:
+        faults.append("docs/architecture.md: %s" % wrong)
     for path in documents(root):
         name = os.path.relpath(path, root)
         try:

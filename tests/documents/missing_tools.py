@@ -10,7 +10,7 @@ import shutil
 import subprocess
 import tempfile
 
-from readme import ROOT, Failed, check_towertime_output, make_environment, run_without_terminal, say
+from documents import ROOT, Failed, check_towertime_output, make_environment, run_without_terminal, say
 
 
 def package_for(*arguments):

@@ -1,17 +1,17 @@
-"""The README's package lines and its CPUs, against cmake/debian-packages.txt and CMakePresets.json."""
+"""The documents' package lines and their CPUs, against cmake/debian-packages.txt and CMakePresets.json."""
 
 import os
 import re
 import subprocess
 
-from readme import README, ROOT, Failed, kind_of, readme_lines, say
+from documents import ROOT, Failed, command_lines, documents_text, kind_of, say
 
 
 def check_packages():
-    """Each package of the README's apt lines is one of cmake/debian-packages.txt, installed here."""
+    """Each package of the documents' apt lines is one of cmake/debian-packages.txt, installed here."""
     known = subprocess.run([os.path.join(ROOT, "cmake", "package-for.sh"), "--all"], capture_output=True, text=True,
                            check=True).stdout.split()
-    for line in readme_lines():
+    for line in command_lines():
         if kind_of(line) == "apt":
             packages = line.split()[3:]
             for package in packages:
@@ -30,7 +30,7 @@ def check_presets():
     its package; and every preset of its table of builds is one of CMakePresets.json."""
     listed = subprocess.run(["cmake", "--list-presets"], cwd=ROOT, capture_output=True, text=True, check=True).stdout
     presets = re.findall(r'^\s*"([^"]+)"', listed, re.MULTILINE)
-    readme = open(README, encoding="utf-8").read()
+    readme = documents_text()
     wanted = []
     for preset in presets:
         cpu = preset.split("-", 2)[-1]
@@ -44,11 +44,11 @@ def check_presets():
             wanted.append("`towers_X.Y.Z_%s.deb`" % re.search(r"set\(TOWERS_DEBIAN_ARCH (\S+)\)", toolchain).group(1))
     missing = [text for text in wanted if text not in readme]
     if missing:
-        raise Failed("the README does not name: " + ", ".join(missing))
+        raise Failed("the documents do not name: " + ", ".join(missing))
     builds = readme[readme.find("\n## Systems and CPUs"):]
     builds = builds[:builds.find("\n## ", 1)]
     table = re.findall(r"^\| [^|]+ \| `([^`]+)` \|", builds, re.MULTILINE)
     unknown = [preset for preset in table if preset not in presets]
     if unknown or not table:
-        raise Failed("the README's table of builds names presets that CMakePresets.json has not: %s" % unknown)
-    say("ok: the README names each CPU's build, tarball and package, and only presets that exist")
+        raise Failed("the documents' table of builds names presets that CMakePresets.json has not: %s" % unknown)
+    say("ok: the documents name each CPU's build, tarball and package, and only presets that exist")

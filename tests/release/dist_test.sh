@@ -365,7 +365,7 @@ if as_another_user "$source" make sign SIGNING_KEY="$signer" >"$scratch/sign.log
     cp "$source"/dist/* "$source/KEYS" "$check/"
     GNUPGHOME=$scratch/user-gnupg
     mkdir -m 700 "$GNUPGHOME"
-    tests/documents/readme_commands.py download "$check" && pass "the README's commands check the signed release" ||
+    tests/documents/commands.py download "$check" && pass "the README's commands check the signed release" ||
         fail "the README's commands do not check the signed release"
 else
     cat "$scratch/sign.log"
