@@ -79,9 +79,9 @@
     let worker = null;
     const heard = (event) => {
       const message = event.data;
-      if (message.type === 'bench-run' && message.kind === 'first') {
+      if (message.type === toPage.benchRun && message.kind === benchRunKind.first) {
         firstRuns.appendChild(row([message.program, message.seconds.toFixed(3)]));
-      } else if (message.type === 'bench-run') {
+      } else if (message.type === toPage.benchRun) {
         const [before, after] = message.towertime;
         const ratio = (before + after) / 2 / message.peer;
         ratios.get(message.program).push(ratio);
@@ -89,7 +89,7 @@
         towertimeSeconds.push(after);
         pairRows.appendChild(row([message.pair, message.program, before.toFixed(3), message.peer.toFixed(3),
           after.toFixed(3), ratio.toFixed(3)]));
-      } else if (message.type === 'bench-done') {
+      } else if (message.type === toPage.benchDone) {
         worker.terminate();
         const list = document.createElement('ul');
         for (const peer of peers) list.appendChild(summary(peer.name, ratios.get(peer.name), seconds.get(peer.name)));
@@ -100,7 +100,7 @@
         result.appendChild(list);
         stateText.textContent = 'done';
         startButton.disabled = false;
-      } else if (message.type === 'failed') {
+      } else if (message.type === toPage.failed) {
         worker.terminate();
         failed(message.message);
       }
@@ -117,7 +117,7 @@
       failed(error.message);
       return;
     }
-    worker.postMessage({ type: 'bench', towertime: programs[0], peers: programs.slice(1), pairs });
+    worker.postMessage({ type: toWorker.bench, towertime: programs[0], peers: programs.slice(1), pairs });
   }
 
   startButton.addEventListener('click', run);

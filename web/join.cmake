@@ -1,11 +1,13 @@
 # cmake -DOUTPUT=FILE -DPARTS=FILES -P join.cmake: FILE is the script that
 # the site serves, made of PARTS one after another, in strict mode: the
-# worker is one script, written as a file for each of its jobs (worker/).
+# worker is one script, written as files: the messages that it and its page
+# share (messages.js), and one for each of its jobs (worker/). Each part is
+# headed by its path in web/.
 cmake_minimum_required(VERSION 3.22)
 set(joined "'use strict';\n")
 foreach(part IN LISTS PARTS)
-  get_filename_component(name "${part}" NAME)
+  file(RELATIVE_PATH name "${CMAKE_CURRENT_LIST_DIR}" "${part}")
   file(READ "${part}" text)
-  string(APPEND joined "\n// ---- worker/${name}\n${text}")
+  string(APPEND joined "\n// ---- ${name}\n${text}")
 endforeach()
 file(WRITE "${OUTPUT}" "${joined}")

@@ -165,7 +165,7 @@
       failed(error.message);
       return false;
     }
-    worker.postMessage({ type: 'load', name: program, bytes });
+    worker.postMessage({ type: toWorker.load, name: program, bytes });
     return true;
   }
 
@@ -184,8 +184,8 @@
     say('loading');
     terminal.focus();
     if (!prepare()) return;
-    worker.postMessage({ type: 'shown', shown: !document.hidden });
-    worker.postMessage({ type: 'run', name: program });
+    worker.postMessage({ type: toWorker.shown, shown: !document.hidden });
+    worker.postMessage({ type: toWorker.run, name: program });
     runAsked = true;
     for (const key of early) worker.postMessage(key);
     early = [];
@@ -193,19 +193,19 @@
 
   function heard(event) {
     const message = event.data;
-    if (message.type === 'output') {
+    if (message.type === toPage.output) {
       printed(message.fd, message.bytes);
-    } else if (message.type === 'running') {
+    } else if (message.type === toPage.running) {
       phase = 'running';
       say('running');
-    } else if (message.type === 'waiting') {
+    } else if (message.type === toPage.waiting) {
       phase = 'waiting';
       draw();
       say('waiting for a key');
       hint.textContent = `${name} waits for a key: press one, or click or tap the terminal.`;
-    } else if (message.type === 'exit') {
+    } else if (message.type === toPage.exit) {
       ended(message.status);
-    } else if (message.type === 'failed') {
+    } else if (message.type === toPage.failed) {
       failed(message.message);
     }
   }
@@ -232,7 +232,7 @@
   let early = [];
 
   function sendKey(key, modifiers) {
-    const message = { type: 'key', key, modifiers };
+    const message = { type: toWorker.key, key, modifiers };
     if (runAsked) worker.postMessage(message);
     else early.push(message);
   }
@@ -264,7 +264,7 @@
   // A page that no one sees has nothing to show: the worker lets a busy
   // wait rest while the page is hidden (worker.js).
   document.addEventListener('visibilitychange', () => {
-    if (worker !== null) worker.postMessage({ type: 'shown', shown: !document.hidden });
+    if (worker !== null) worker.postMessage({ type: toWorker.shown, shown: !document.hidden });
   });
 
   stopButton.addEventListener('click', stop);

@@ -16,7 +16,10 @@
 
 if (drivenHooks.without) delete globalThis[drivenHooks.without];
 
-const pageKnows = ['output', 'running', 'waiting', 'exit', 'failed', 'driven-error'];
+// The messages that the page knows: the site's (messages.js, whose script
+// follows this one, so they are looked up as each message comes), and the
+// watch's own.
+const pageKnows = (type) => Object.values(toPage).includes(type) || type === 'driven-error';
 
 if (drivenHooks.record) {
   window.towersHeard = [];
@@ -44,9 +47,9 @@ if ((drivenHooks.record || drivenHooks.watch) && typeof window.Worker === 'funct
         const message = event.data;
         if (message.type === 'driven-error' && drivenHooks.watch) window.towersErrors.push(message.text);
         if (!drivenHooks.record) return;
-        if (message.type === 'output' && message.fd === 1) {
+        if (message.type === toPage.output && message.fd === 1) {
           window.towersHeard.push({ at: message.at, text: decoder.decode(message.bytes, { stream: true }) });
-        } else if (!pageKnows.includes(message.type)) {
+        } else if (!pageKnows(message.type)) {
           window.towersOther.push(message);
         }
       });

@@ -25,10 +25,12 @@ if (drivenHooks.clockRate) {
 {
   const postToPage = self.postMessage.bind(self);
   let held = false;
+  // The site's messages (messages.js) are defined after these hooks, so
+  // they are looked up as each message is posted.
   self.postMessage = (message, transfer) => {
-    if (message.type === 'output' && drivenHooks.trace) message.at = Date.now();
+    if (message.type === toPage.output && drivenHooks.trace) message.at = Date.now();
     postToPage(message, transfer);
-    if (message.type !== 'output' || !drivenHooks.gate || held) return;
+    if (message.type !== toPage.output || !drivenHooks.gate || held) return;
     held = true;
     // A synchronous request holds the worker, and the program in it.
     const request = new XMLHttpRequest();

@@ -1,22 +1,7 @@
 // runner: the worker's answer to its page's messages (runner.heard): runs
 // one of the programs, a WASI command compiled to WebAssembly, in this
 // worker, off the page's own thread, and tells the page what it prints,
-// when it waits for a key and how it ends.
-//
-// From the page:
-//   {type: 'load', name, bytes}  compile the program of that file name, to run it soon
-//   {type: 'run', name}          run the program loaded as name (compiled once)
-//   {type: 'key', key, modifiers}
-//                                a key press: KeyboardEvent.key and the
-//                                modifier bits of console/web/key_events_web.h
-//   {type: 'shown', shown}       whether the page can be seen
-//   {type: 'bench', ...}         the speed comparison of bench.html (speed.js)
-// To the page:
-//   {type: 'running'}            the program has started
-//   {type: 'output', fd, bytes}  what the program wrote to stdout (1) or stderr (2)
-//   {type: 'waiting'}            the program waits for a key
-//   {type: 'exit', status}       the program has ended
-//   {type: 'failed', message}    it could not be loaded, or stopped with an error
+// when it waits for a key and how it ends, in the messages of messages.js.
 
 const runner = (() => {
   // The program being run, if any.
@@ -35,12 +20,12 @@ const runner = (() => {
   }
 
   function writeToPage(fd, bytes) {
-    post({ type: 'output', fd, bytes }, [bytes.buffer]);
+    post({ type: toPage.output, fd, bytes }, [bytes.buffer]);
   }
 
   function fail(error) {
     running = null;
-    post({ type: 'failed', message: error instanceof Error ? error.message : String(error) });
+    post({ type: toPage.failed, message: error instanceof Error ? error.message : String(error) });
   }
 
   // Runs the program on from where it is, and says what became of it.
@@ -54,9 +39,9 @@ const runner = (() => {
     }
     if (status !== null) {
       running = null;
-      post({ type: 'exit', status });
+      post({ type: toPage.exit, status });
     } else if (running.asleepFor === 'key') {
-      post({ type: 'waiting' });
+      post({ type: toPage.waiting });
     } else {
       takeTurn();
     }
@@ -90,7 +75,7 @@ const runner = (() => {
       fail(error);
       return;
     }
-    post({ type: 'running' });
+    post({ type: toPage.running });
     carryOn();
   }
 
@@ -101,17 +86,17 @@ const runner = (() => {
 
   function heard(event) {
     const message = event.data;
-    if (message.type === 'load') {
+    if (message.type === toWorker.load) {
       // What goes wrong is said when it runs.
       program.compiled(message.name, message.bytes).catch(() => {});
-    } else if (message.type === 'run') {
+    } else if (message.type === toWorker.run) {
       start(message.name);
-    } else if (message.type === 'key') {
+    } else if (message.type === toWorker.key) {
       takeKey(message.key, message.modifiers);
-    } else if (message.type === 'shown') {
+    } else if (message.type === toWorker.shown) {
       shown = message.shown;
       takeTurn();
-    } else if (message.type === 'bench') {
+    } else if (message.type === toWorker.bench) {
       speed.bench(message.towertime, message.peers, message.pairs, post).catch(fail);
     }
   }

@@ -1,7 +1,7 @@
 // speed: the speed page's comparison (bench.html, speed.bench): towertime
 // against its peers, as bench/compare.sh runs them natively.
-//   {type: 'bench', towertime: {name, file, bytes}, peers: [{name, file, bytes}], pairs}
-// answered by {type: 'bench-run', ...} for each run and {type: 'bench-done'}.
+// Asked for by toWorker.bench, answered by toPage.benchRun for each run and
+// toPage.benchDone (messages.js).
 
 const speed = (() => {
   // One whole run of a program, its output kept here: the seconds of its
@@ -26,22 +26,22 @@ const speed = (() => {
     const towertime = await program.compiled(towertimeProgram.file, towertimeProgram.bytes);
     const peerModules = [];
     for (const peer of peers) peerModules.push(await program.compiled(peer.file, peer.bytes));
-    tell({ type: 'bench-run', kind: 'first', program: 'towertime', seconds: timedRun(towertime) });
+    tell({ type: toPage.benchRun, kind: benchRunKind.first, program: 'towertime', seconds: timedRun(towertime) });
     peers.forEach((peer, i) => {
-      tell({ type: 'bench-run', kind: 'first', program: peer.name, seconds: timedRun(peerModules[i]) });
+      tell({ type: toPage.benchRun, kind: benchRunKind.first, program: peer.name, seconds: timedRun(peerModules[i]) });
     });
     let before = timedRun(towertime);
     for (let pair = 1; pair <= pairs; pair++) {
       peers.forEach((peer, i) => {
         const other = timedRun(peerModules[i]);
         const after = timedRun(towertime);
-        tell({ type: 'bench-run', kind: 'pair', pair, program: peer.name, towertime: [before, after], peer: other });
+        tell({ type: toPage.benchRun, kind: benchRunKind.pair, pair, program: peer.name, towertime: [before, after], peer: other });
         before = after;
       });
       // The page's messages get in between pairs.
       await new Promise((resolve) => setTimeout(resolve, 0));
     }
-    tell({ type: 'bench-done' });
+    tell({ type: toPage.benchDone });
   }
 
   return { bench };
