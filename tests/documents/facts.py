@@ -172,7 +172,12 @@ def check_engines(text):
     known = engines()
     lists = 0
     for listed in re.findall(r"\bengines? \(([^)]*)\)", text):
-        named = set(re.findall(r"\b(%s)\b" % "|".join(sorted(known)), listed))
+        # Each item of the list that begins with a name: "headless Chromium", "WebKit's".
+        named = set()
+        for item in re.split(r",\s*|\s+and\s+", listed):
+            words = [word for word in item.split() if word != "headless"]
+            if words and words[0][0].isupper():
+                named.add(re.sub(r"'s$", "", words[0]))
         if not named:
             continue
         if named != known:
