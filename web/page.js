@@ -308,10 +308,11 @@
 
   // input: the visitor's keys, presses on the terminal, the page hidden, the buttons.
   (function input() {
-    // The modifier bits of console/web/key_events_web.h.
+    // The bits of the modifiers held, by the table of console/web/key_events_web.h (key-modifiers.js).
     function modifiersOf(event) {
-      return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0) |
-        (event.getModifierState && event.getModifierState('AltGraph') ? 16 : 0);
+      let bits = 0;
+      for (const modifier of keyModifiers) if (event.getModifierState(modifier.name)) bits |= modifier.bit;
+      return bits;
     }
 
     // Until the program ends, every key press is its own: none moves the

@@ -22,6 +22,20 @@ enum BrowserModifier : std::uint32_t {
     browser_alt_graph = 16,
 };
 
+// Each modifier by its name as KeyboardEvent.getModifierState() takes it:
+// the one table of them, from which the web build makes the page's
+// (web/key_modifiers.cpp) and the browser tests take the keys they hold
+// (web/test/key_table.cpp).
+struct BrowserModifierName {
+    BrowserModifier bit;
+    const char* name;
+};
+inline constexpr BrowserModifierName browser_modifier_names[] = {{browser_shift, "Shift"},
+                                                                 {browser_ctrl, "Control"},
+                                                                 {browser_alt, "Alt"},
+                                                                 {browser_meta, "Meta"},
+                                                                 {browser_alt_graph, "AltGraph"}};
+
 // key_from_browser returns key_skipped (key_events.h) for a key press that
 // does not end the wait: Shift, Ctrl, Alt, AltGr, Meta or a lock key
 // pressed alone, or a dead key (the key after it types the accented

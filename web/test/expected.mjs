@@ -61,7 +61,8 @@ export function keyCodes() {
 
 // The keys of the shared table (console/key_table_test.h) that a browser
 // reports, as key_table.wasm of the tests' own pages prints them: name,
-// code, and the keydown event's key and modifier bits.
+// code, and the keydown event's key and the modifiers held, by their names
+// (held), which are the drivers' names of those keys.
 export async function browserKeys(testSite) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'towers-keys-'));
   const file = path.join(folder, 'keys.txt');

@@ -1,10 +1,14 @@
 // For the browser tests: the keys of the shared table (console/key_table_test.h)
 // that a browser reports, one JSON object a line with its name, its code and
-// its keydown event, so that the tests press them from the one table.
+// its keydown event: its key, and the modifiers held by their names in the
+// table of console/web/key_events_web.h, so that the tests press them from
+// the one table.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "console/key_table_test.h"
+#include "console/web/key_events_web.h"
 
 namespace {
 
@@ -17,12 +21,23 @@ std::string json_string(const char* text) {
     return quoted + "\"";
 }
 
+// The names of the modifiers whose bits are set, as a JSON array.
+std::string held(std::uint32_t modifiers) {
+    std::string names;
+    for (const BrowserModifierName& modifier : browser_modifier_names) {
+        if ((modifiers & modifier.bit) == 0) continue;
+        if (!names.empty()) names += ", ";
+        names += json_string(modifier.name);
+    }
+    return "[" + names + "]";
+}
+
 }  // namespace
 
 int main() {
     for (const SharedKey& key : keys_with_browser_events()) {
-        std::printf("{\"name\": \"%s\", \"code\": %d, \"key\": %s, \"modifiers\": %u}\n", key.name, key.code,
-                    json_string(key.browser.key).c_str(), static_cast<unsigned>(key.browser.modifiers));
+        std::printf("{\"name\": \"%s\", \"code\": %d, \"key\": %s, \"held\": %s}\n", key.name, key.code,
+                    json_string(key.browser.key).c_str(), held(key.browser.modifiers).c_str());
     }
     return 0;
 }

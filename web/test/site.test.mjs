@@ -25,9 +25,6 @@ if (!site || !testSite) throw new Error('TOWERS_SITE and TOWERS_TEST_SITE name t
 const codes = keyCodes();
 const sharedKeys = await browserKeys(testSite);
 
-// The modifier bits of console/web/key_events_web.h, as the drivers name the keys.
-const modifierKeys = [[1, 'Shift'], [2, 'Control'], [4, 'Alt'], [8, 'Meta'], [16, 'AltGraph']];
-
 // What a browser's driver presses for a key of the shared table; null for
 // one that it cannot: WebDriver, which Firefox and WebKit are driven by, has
 // no F13 and up, and no AltGr (a key that types the character it names is
@@ -36,8 +33,7 @@ function pressedFor(key, browserName) {
   const webDriver = browserName !== 'chromium';
   if (webDriver && webDriverKey(key.key) === null) return null;
   if (browserName === 'webkit' && webKitMakesUnidentified(key)) return null;
-  const held = modifierKeys.filter(([bit, name]) => (key.modifiers & bit) !== 0 &&
-    !(name === 'AltGraph' && webDriver)).map(([, name]) => name);
+  const held = key.held.filter((name) => !(name === 'AltGraph' && webDriver));
   return [...held, key.key];
 }
 
@@ -46,8 +42,8 @@ function pressedFor(key, browserName) {
 // field, as a key that the page hears as "Unidentified": the GDK event it
 // makes of them is one that no keyboard sends.
 function webKitMakesUnidentified(key) {
-  const shift = (key.modifiers & 1) !== 0;
-  const alt = (key.modifiers & 4) !== 0;
+  const shift = key.held.includes('Shift');
+  const alt = key.held.includes('Alt');
   const character = [...key.key].length === 1 ? key.key.codePointAt(0) : 0;
   return (key.key === 'Tab' && shift) || (alt && character > 0x7e) || character > 0xffff;
 }
