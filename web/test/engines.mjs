@@ -1,7 +1,7 @@
 // The browser engines that the site is tested and measured in, the one list
 // of them: make test-web and make bench-web run each (browsers.mjs drives
 // them), the Makefile asks this file which tools they need, and the
-// documents that name them are held to it (tests/documents/document_facts.py).
+// documents that name them are held to it (tests/documents/facts.py).
 // Besides the browsers: Xvfb, WebKit's screen, and inotifywait, which sees
 // the files that a page opened from the disk opens.
 //

@@ -605,7 +605,7 @@ for (const browser of chosenBrowsers()) {
 }
 
 // Every engine of engines.mjs has had its group here (the documents that
-// list them are held to engines.mjs by tests/documents/document_facts.py).
+// list them are held to engines.mjs by tests/documents/facts.py).
 const chosen = process.env.TOWERS_BROWSERS;
 test('every engine has been tested', { skip: chosen && `TOWERS_BROWSERS chose ${chosen}` }, () => {
   assert.deepEqual([...ran].sort(), engines.map((engine) => engine.name).sort());
