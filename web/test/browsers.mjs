@@ -31,10 +31,39 @@ function miniBrowser() {
   return '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 }
 
-// How each engine of engines.mjs is driven, by its name.
+// What WebDriver cannot press of the shared table's keys: F13 and up.
+function webDriverCannotPress(key) {
+  return webDriverKey(key.key) === null ? 'WebDriver has no F13 and up' : null;
+}
+
+// WebKitGTK's WebDriver types Shift+Tab, a character beyond ASCII with Alt
+// held, and a character beyond 16 bits (an emoji) into the terminal's text
+// field, as a key that the page hears as "Unidentified": the GDK event it
+// makes of them is one that no keyboard sends.
+function webKitGtkCannotPress(key) {
+  const character = [...key.key].length === 1 ? key.key.codePointAt(0) : 0;
+  const unidentified = (key.key === 'Tab' && key.held.includes('Shift')) ||
+    (key.held.includes('Alt') && character > 0x7e) || character > 0xffff;
+  return webDriverCannotPress(key) ?? (unidentified ? 'WebKitGTK\'s WebDriver makes Shift+Tab, a character beyond ' +
+    'ASCII with Alt, and one beyond 16 bits, an "Unidentified" key' : null);
+}
+
+// How each engine of engines.mjs is driven, by its name:
+//   driver       puppeteer or webdriver (launch below)
+//   devtools     Chromium's DevTools protocol under puppeteer: requests held
+//                by its Fetch domain, any key and a pen pressed by its Input
+//   keys         whose keys the tests press: devtools's, or WebDriver's,
+//                which have no lock keys and no AltGr
+//   cannotPress  (key of the shared table) => why its driver cannot press it, or null
+//   lacks        an input that its driver lacks, and how the tests make do
+//   hooks        test hooks (server.mjs) that its pages need
+//   asksItself   paths that the browser asks its server for on its own
+//   workerRefusalsTold  false where a worker hears nothing of what its policy refuses
 const drivers = {
   chromium: {
     driver: 'puppeteer',
+    devtools: true,
+    keys: 'devtools',
     options: (engine) => ({
       executablePath: engine.executable,
       // Without the networking flags Chromium reaches out at start, and
@@ -46,12 +75,18 @@ const drivers = {
   },
   firefox: {
     driver: 'puppeteer',
-    // An input that its driver lacks, and how the tests make do.
+    keys: 'webdriver',
+    cannotPress: webDriverCannotPress,
     lacks: { pen: "Firefox's WebDriver has no pen (a pen's pointer events are made on the page instead)" },
     options: (engine) => ({ browser: 'firefox', executablePath: engine.executable }),
   },
   webkit: {
     driver: 'webdriver',
+    keys: 'webdriver',
+    cannotPress: webKitGtkCannotPress,
+    // A WebKit worker hears of no refusal by its policy: there the request
+    // fails, and the proxy, which every request passes, sees none.
+    workerRefusalsTold: false,
     miniBrowser: miniBrowser(),
     // WebKitGTK's WebDriver shows neither the console nor the requests:
     // the test server watches its pages (driven-page.js) and is its proxy.
@@ -129,7 +164,7 @@ async function launchPuppeteer(browser) {
     name: browser.name,
     hooks: [],
     lacks: browser.lacks ?? {},
-    asksItself: [],
+    asksItself: browser.asksItself ?? [],
     version: () => instance.version(),
     newPage: async (options) => puppeteerPage(browser, instance, await instance.newPage(), options),
     processorSeconds: () => processorSecondsUnder(instance.process().pid),
@@ -147,7 +182,7 @@ async function puppeteerPage(browser, instance, page, { origin, expected = [] })
   const outside = [];
   const errors = [];
   const inSite = keepsTo(origin);
-  if (browser.name === 'chromium') await interceptWithFetch(page, inSite, outside);
+  if (browser.devtools) await interceptWithFetch(page, inSite, outside);
   else await interceptWithPuppeteer(page, inSite, outside);
   const unexpected = (text) => !expected.some((pattern) => pattern.test(text));
   page.on('console', (message) => {
@@ -161,7 +196,7 @@ async function puppeteerPage(browser, instance, page, { origin, expected = [] })
       if (message.type() === 'error' && unexpected(message.text())) errors.push(`worker: ${message.text()}`);
     });
     // Chromium says what a worker's policy refused in its log, not on its console.
-    if (browser.name === 'chromium') {
+    if (browser.devtools) {
       worker.client.on('Log.entryAdded', ({ entry }) => {
         if (entry.level === 'error' && unexpected(entry.text)) errors.push(`worker: ${entry.text}`);
       });
@@ -174,9 +209,9 @@ async function puppeteerPage(browser, instance, page, { origin, expected = [] })
     evaluate: (script, ...args) => page.evaluate(script, ...args),
     waitFor: (script, options, ...args) => page.waitForFunction(script, options, ...args),
     click: (selector) => page.click(selector),
-    press: (keys) => press(page, browser.name, keys),
+    press: (keys) => press(page, browser.devtools, keys),
     clickAt: ({ x, y }) => page.mouse.click(x, y),
-    penAt: ({ x, y }) => penPress(page, browser.name, x, y),
+    penAt: ({ x, y }) => penPress(page, browser.devtools, x, y),
     tapAt: ({ x, y }) => page.touchscreen.tap(x, y),
     setViewport: ({ width, height, touch = false }) =>
       page.setViewport({ width, height, hasTouch: touch, isMobile: touch && width < 800 }),
@@ -233,11 +268,11 @@ const modifierBits = { Alt: 1, Control: 2, Meta: 4, Shift: 8 };
 // Types a key, with modifiers before it (['Control', 'c']). A character
 // beyond the US layout that puppeteer knows is sent to Chromium as a raw
 // key event; Firefox's WebDriver input takes any character.
-async function press(page, browserName, keys) {
+async function press(page, devtools, keys) {
   const modifiers = keys.slice(0, -1);
   const key = keys[keys.length - 1];
   for (const modifier of modifiers) await page.keyboard.down(modifier);
-  if (browserName === 'chromium' && [...key].length === 1 && key.codePointAt(0) > 0x7e) {
+  if (devtools && [...key].length === 1 && key.codePointAt(0) > 0x7e) {
     const session = await page.createCDPSession();
     const bits = modifiers.reduce((sum, modifier) => sum | (modifierBits[modifier] || 0), 0);
     await session.send('Input.dispatchKeyEvent', { type: 'keyDown', key, text: key, modifiers: bits });
@@ -252,8 +287,8 @@ async function press(page, browserName, keys) {
 // A press with a pen at (x, y): down and up. Firefox's WebDriver has no
 // pen, so there the pointer events are made on the page, as it receives
 // them from one.
-async function penPress(page, browserName, x, y) {
-  if (browserName === 'chromium') {
+async function penPress(page, devtools, x, y) {
+  if (devtools) {
     const session = await page.createCDPSession();
     for (const type of ['mousePressed', 'mouseReleased']) {
       await session.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1, pointerType: 'pen' });

@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { pathToFileURL } from 'node:url';
-import { chosenBrowsers, launch, middleOf, stateReads, textOf, webDriverKey } from './browsers.mjs';
+import { chosenBrowsers, launch, middleOf, stateReads, textOf } from './browsers.mjs';
 import { browserKeys, frame, keyCodes, millisecondsShown, resultLineOf, root, towertimeOutputFault } from './expected.mjs';
 import { engines } from './engines.mjs';
 import { serve } from './server.mjs';
@@ -26,33 +26,13 @@ const codes = keyCodes();
 const sharedKeys = await browserKeys(testSite);
 
 // What a browser's driver presses for a key of the shared table; null for
-// one that it cannot: WebDriver, which Firefox and WebKit are driven by, has
-// no F13 and up, and no AltGr (a key that types the character it names is
-// pressed without it).
-function pressedFor(key, browserName) {
-  const webDriver = browserName !== 'chromium';
-  if (webDriver && webDriverKey(key.key) === null) return null;
-  if (browserName === 'webkit' && webKitMakesUnidentified(key)) return null;
-  const held = key.held.filter((name) => !(name === 'AltGraph' && webDriver));
+// one that it cannot (browsers.mjs says why). WebDriver has no AltGr: a key
+// that types the character it names is pressed without it.
+function pressedFor(key, browser) {
+  if (browser.cannotPress?.(key)) return null;
+  const held = key.held.filter((name) => !(name === 'AltGraph' && browser.keys === 'webdriver'));
   return [...held, key.key];
 }
-
-// WebKitGTK's WebDriver types Shift+Tab, a character beyond ASCII with Alt
-// held, and a character beyond 16 bits (an emoji) into the terminal's text
-// field, as a key that the page hears as "Unidentified": the GDK event it
-// makes of them is one that no keyboard sends.
-function webKitMakesUnidentified(key) {
-  const shift = key.held.includes('Shift');
-  const alt = key.held.includes('Alt');
-  const character = [...key.key].length === 1 ? key.key.codePointAt(0) : 0;
-  return (key.key === 'Tab' && shift) || (alt && character > 0x7e) || character > 0xffff;
-}
-
-const unpressable = {
-  firefox: 'WebDriver has no F13 and up',
-  webkit: 'WebDriver has no F13 and up, and WebKitGTK\'s makes Shift+Tab, a character beyond ASCII with Alt, ' +
-    'and one beyond 16 bits, an "Unidentified" key',
-};
 
 // The last `count` lines of text, as the page keeps towerview's.
 function lastLines(text, count) {
@@ -264,8 +244,8 @@ for (const browser of chosenBrowsers()) {
       await done(watched);
     });
 
-    // WebDriver's keys, which Firefox and WebKit are driven by, have no lock keys and no AltGr.
-    const alone = browser.name === 'chromium'
+    // WebDriver's keys have no lock keys and no AltGr.
+    const alone = browser.keys === 'devtools'
       ? ['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock', 'ScrollLock', 'CapsLock']
       : ['Shift', 'Control', 'Alt', 'Meta'];
 
@@ -280,7 +260,7 @@ for (const browser of chosenBrowsers()) {
       await done(watched);
     });
 
-    const pressable = sharedKeys.filter((key) => pressedFor(key, browser.name) !== null);
+    const pressable = sharedKeys.filter((key) => pressedFor(key, browser) !== null);
 
     test(`each of ${pressable.length} keys of the shared table ends the wait with the code of every system`,
       patience, async () => {
@@ -290,7 +270,7 @@ for (const browser of chosenBrowsers()) {
       const wanted = {};
       for (const key of pressable) {
         await stateReads(page, 'waiting for a key');
-        await page.press(pressedFor(key, browser.name));
+        await page.press(pressedFor(key, browser));
         await stateReads(page, 'ended, exit status 0');
         read[key.name] = (await textOf(page, '#output')).split('\n')[1];
         wanted[key.name] = String(key.code);
@@ -300,10 +280,11 @@ for (const browser of chosenBrowsers()) {
       await done(watched);
     });
 
-    const unpressed = sharedKeys.filter((key) => pressedFor(key, browser.name) === null);
+    const unpressed = sharedKeys.filter((key) => pressedFor(key, browser) === null);
     if (unpressed.length > 0) {
       test(`${unpressed.map((key) => key.name).join(', ')} of the shared table`,
-        { skip: `its driver cannot press them: ${unpressable[browser.name]}` }, () => {});
+        { skip: `its driver cannot press them: ${[...new Set(unpressed.map(browser.cannotPress))].join('; ')}` },
+        () => {});
     }
 
     const presses = {
@@ -466,9 +447,9 @@ for (const browser of chosenBrowsers()) {
         await page.waitFor(() => window.towersOther.some((message) => message.type === 'reached'),
           { timeout: 60000, polling: 50 });
         const [reached] = await page.evaluate(() => window.towersOther.filter((message) => message.type === 'reached'));
-        // WebKit tells a worker of no refusal by its policy: there the request
-        // fails, and its proxy, which every request passes (done), saw none.
-        assert.equal(reached.outcome, browser.name === 'webkit' ? 'failed' : 'refused by connect-src');
+        // Where a worker hears nothing of its policy's refusals, the request
+        // fails, and the proxy, which every request passes (done), saw none.
+        assert.equal(reached.outcome, browser.workerRefusalsTold === false ? 'failed' : 'refused by connect-src');
         await stateReads(page, 'waiting for a key');
         await page.press(['x']);
         await stateReads(page, 'ended, exit status 0');
