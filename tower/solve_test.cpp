@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <fstream>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,13 +77,12 @@ struct MoveLine {
 std::vector<MoveLine> move_lines() {
     std::ifstream header(TOWER_SOLVE_H);
     std::vector<MoveLine> found;
-    const std::regex from(R"(^from_(\d):$)");
     int start = -1;
     int number = 0;
     for (std::string line; std::getline(header, line);) {
         ++number;
-        std::smatch label;
-        if (std::regex_match(line, label, from)) start = std::stoi(label[1]);
+        // A copy's label: from_0:, from_1:, from_2:.
+        if (line.size() == 7 && line.rfind("from_", 0) == 0 && line.back() == ':') start = line[5] - '0';
         if (line.find("case Found::") != std::string::npos) found.push_back({number, line, start});
     }
     return found;
