@@ -2,6 +2,7 @@
 // Node.js's WASI (no arguments, no environment, no files) and writes what
 // it prints to OUTPUT; fails, and writes no OUTPUT, if the program does.
 import fs from 'node:fs';
+import path from 'node:path';
 
 // Node.js warns that its WASI is experimental each time it is loaded: known,
 // and no news in a build's log.
@@ -13,6 +14,7 @@ if (!program || !output) {
   console.error('usage: node run-wasi.mjs PROGRAM OUTPUT');
   process.exit(2);
 }
+fs.mkdirSync(path.dirname(output), { recursive: true });
 const partial = `${output}.partial`;
 const out = fs.openSync(partial, 'w');
 let status;

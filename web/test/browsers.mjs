@@ -309,7 +309,8 @@ function pointerEvents(pointerType, atX, atY) {
 
 // ---- WebKit, by its WebDriver
 
-async function freePort() {
+// A port of this machine's that nothing listens on now.
+export async function freePort() {
   const probe = net.createServer();
   await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
   const { port } = probe.address();

@@ -3,10 +3,8 @@
 // codes of console/console.h, and the keys of the shared table.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { WASI } from 'node:wasi';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 
@@ -60,23 +58,11 @@ export function keyCodes() {
 }
 
 // The keys of the shared table (console/key_table_test.h) that a browser
-// reports, as key_table.wasm of the tests' own pages prints them: name,
+// reports, as key_table.wasm prints them (the web build writes its lines
+// into key_table.jsonl beside the tests' own pages): name,
 // code, and the keydown event's key and the modifiers held, by their names
 // (held), which are the drivers' names of those keys.
-export async function browserKeys(testSite) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'towers-keys-'));
-  const file = path.join(folder, 'keys.txt');
-  const out = fs.openSync(file, 'w');
-  try {
-    const wasi = new WASI({ version: 'preview1', stdout: out, returnOnExit: true });
-    const { instance } = await WebAssembly.instantiate(fs.readFileSync(path.join(testSite, 'key_table.wasm')),
-      wasi.getImportObject());
-    const status = wasi.start(instance);
-    if (status !== 0) throw new Error(`key_table.wasm: status ${status}`);
-  } finally {
-    fs.closeSync(out);
-  }
-  const lines = fs.readFileSync(file, 'utf8').trim().split('\n');
-  fs.rmSync(folder, { recursive: true, force: true });
+export function browserKeys(testSite) {
+  const lines = fs.readFileSync(path.join(testSite, 'key_table.jsonl'), 'utf8').trim().split('\n');
   return lines.map((line) => JSON.parse(line));
 }

@@ -8,12 +8,11 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { pathToFileURL } from 'node:url';
-import { chosenBrowsers, launch, middleOf, stateReads, textOf } from './browsers.mjs';
+import { chosenBrowsers, freePort, launch, middleOf, stateReads, textOf } from './browsers.mjs';
 import { browserKeys, frame, keyCodes, millisecondsShown, resultLineOf, root, towertimeOutputFault } from './expected.mjs';
 import { engines } from './engines.mjs';
 import { serve } from './server.mjs';
@@ -23,7 +22,7 @@ const site = process.env.TOWERS_SITE;
 const testSite = process.env.TOWERS_TEST_SITE;
 if (!site || !testSite) throw new Error('TOWERS_SITE and TOWERS_TEST_SITE name the folders to serve');
 const codes = keyCodes();
-const sharedKeys = await browserKeys(testSite);
+const sharedKeys = browserKeys(testSite);
 
 // What a browser's driver presses for a key of the shared table; null for
 // one that it cannot (browsers.mjs says why). WebDriver has no AltGr: a key
@@ -63,14 +62,6 @@ async function rowsShowing(page, output) {
     if (JSON.stringify(rows) === JSON.stringify(wanted) || Date.now() > until) return { rows, wanted };
     await sleep(50);
   }
-}
-
-async function freePort() {
-  const probe = net.createServer();
-  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
-  const { port } = probe.address();
-  await new Promise((resolve) => probe.close(resolve));
-  return port;
 }
 
 async function answering(origin) {
