@@ -26,10 +26,10 @@
 // 'wasm-unsafe-eval'; no request goes anywhere. Style sheets are allowed by
 // their hashes too, except on a page with the terminal: xterm.js writes
 // style elements of its own, whose text follows the font it measures.
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { policyHash } from './policy-hash.mjs';
 
 function policy({ scripts, styles }) {
   const none = "'none'";
@@ -65,10 +65,6 @@ function fileOf(name) {
   return file;
 }
 
-function hash(text) {
-  return `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`;
-}
-
 // Text inside <script> or <style> ends at the first closing tag of its
 // kind, and in a script "<!--" and "<script" change how the rest is read:
 // such text cannot be put inline as it is.
@@ -89,7 +85,7 @@ let page = fs.readFileSync(source, 'utf8');
 
 page = page.replace(/<link rel="stylesheet" href="([^"]+)">/g, (_, name) => {
   const text = `\n${inlineText(name, 'style')}`;
-  styles.push(hash(text));
+  styles.push(policyHash(text));
   return `<style>${text}</style>`;
 });
 page = page.replace(/<link rel="icon" href="([^"]+)">/g, (_, name) => {
@@ -104,7 +100,7 @@ page = page.replace(/<link rel="license" href="([^"]+)">/g, (_, name) => {
 page = page.replace(/<script src="([^"]+)"><\/script>/g, (_, name) => {
   if (name.endsWith('xterm.js')) terminal = true;
   const text = `\n${inlineText(name, 'script')}`;
-  scripts.push(hash(text));
+  scripts.push(policyHash(text));
   return `<script>${text}</script>`;
 });
 page = page.replace(/<script type="text\/plain" id="worker" src="([^"]+)"><\/script>/g,

@@ -18,11 +18,11 @@
 // It is a proxy too, for a browser that can be given one (WebKit): it
 // serves its own origin, passes a request to another port of this machine
 // on, and refuses any other, noting it as one that left the site.
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { policyHash } from '../policy-hash.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const hookScripts = {
@@ -61,7 +61,7 @@ function driven(page, hooks) {
   let added = '';
   if (pageHooks.some((hook) => hook in hooks)) {
     const text = `\n'use strict';\n{\n${defined}${hookScripts.page}}\n`;
-    const hash = `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+    const hash = policyHash(text);
     page = page.replace(policy, (_, start, rules, end) =>
       `${start}${rules.replace(/script-src /, `script-src ${hash} `)}${end}`);
     added = `\n<script>${text}</script>`;
