@@ -74,9 +74,9 @@ has_clang = $(shell command -v clang++ >/dev/null 2>&1 && echo yes)
 # The browsers of the tests and what they need, as web/test/engines.mjs
 # lists them (each engine's browser, its screen, the files' watch), and
 # the web build's tools.
-browser_tools = wasm-opt node $$(node web/test/engines.mjs tools)
-need_browsers = @for tool in wasm-opt node; do command -v $$tool >/dev/null 2>&1 || { $(call missing,$$tool); }; done; \
-	for tool in $(browser_tools); do command -v $$tool >/dev/null 2>&1 || { $(call missing,$$tool); }; done
+# Without node, engines.mjs names none, and node itself is found missing.
+browser_tools = wasm-opt node $$(node web/test/engines.mjs tools 2>/dev/null)
+need_browsers = @for tool in $(browser_tools); do command -v $$tool >/dev/null 2>&1 || { $(call missing,$$tool); }; done
 has_browsers = $(shell for tool in $(browser_tools); do command -v $$tool >/dev/null 2>&1 || exit; done; echo yes)
 bench:
 	$(call configure,release)

@@ -30,12 +30,23 @@ def say(message):
     print(message, flush=True)
 
 
+# The folders of the tree that are not the project's: the builds, the release, npm's packages, git's, Python's.
+NOT_THE_PROJECTS = ("build", "dist", "node_modules", ".git", "__pycache__")
+
+
+def the_projects(name):
+    """Whether a folder of that name holds the project's files."""
+    return not name.startswith(NOT_THE_PROJECTS)
+
+
+def in_the_project(path, root=ROOT):
+    """Whether a file under root lies in the project's folders alone."""
+    return all(the_projects(part) for part in os.path.relpath(path, root).split(os.sep)[:-1])
+
+
 def document_paths():
     """Every Markdown document of the tree, the README first: none in a build, the release, npm's packages."""
-    found = glob.glob(os.path.join(ROOT, "**", "*.md"), recursive=True)
-    skipped = ("build", "dist", "node_modules", ".git")
-    found = [path for path in found
-             if not any(part.startswith(skipped) for part in os.path.relpath(path, ROOT).split(os.sep)[:-1])]
+    found = [path for path in glob.glob(os.path.join(ROOT, "**", "*.md"), recursive=True) if in_the_project(path)]
     return sorted(found, key=lambda path: (path != README, path))
 
 

@@ -16,15 +16,13 @@
 Exit status 1, saying where and what, when one is wrong, or when no document says any of them.
 """
 
+import functools
 import glob
 import os
 import re
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-# towertime_output.py, the one checker of towertime's output, serves every job of tests/.
-sys.path.insert(0, os.path.join(ROOT, "tests"))
-import towertime_output  # noqa: E402
+from documents import ROOT, in_the_project, the_projects, towertime_output
 
 # The lines that only towertime prints, and the line that only towerview's frames have.
 TOWERTIME_LINE = re.compile(r"^(steps: \d+|Ende!|Scheiben: .*|Dauer [ \d]\d Sch\.: .*)$")
@@ -43,10 +41,8 @@ def documents(root):
     found = []
     for pattern in ("**/*.md", "*/*.1.in", "packaging/**/*.txt", "web/*.html"):
         found += glob.glob(os.path.join(root, pattern), recursive=True)
-    skipped = ("build", "dist", "node_modules", ".git")
     return sorted(path for path in set(found)
-                  if not any(part.startswith(skipped) for part in os.path.relpath(path, root).split(os.sep)[:-1])
-                  and "licenses" not in path and "NOTICES" not in path)
+                  if in_the_project(path, root) and "licenses" not in path and "NOTICES" not in path)
 
 
 def manual_text(line):
@@ -155,12 +151,14 @@ def check_towerview(lines):
         raise Wrong("towerview prints after %s moves:\n%s" % (moves, "\n".join(expected)))
 
 
+@functools.lru_cache(maxsize=None)
 def goals():
     """The speed goals that bench/peers.cmake sets, as they are written there."""
     peers = open(os.path.join(ROOT, "bench", "peers.cmake"), encoding="utf-8").read()
     return set(re.findall(r"^set\(TOWERS_GOAL_[A-Z]+_\w+ (\d+\.\d+)\)$", peers, re.MULTILINE))
 
 
+@functools.lru_cache(maxsize=None)
 def engines():
     """The browser engines that web/test/engines.mjs lists, by the names that the documents give them."""
     listed = open(os.path.join(ROOT, "web", "test", "engines.mjs"), encoding="utf-8").read()
@@ -209,10 +207,9 @@ def check_figures(path):
 
 def folders(root):
     """Every folder of the tree that holds the project's files: none of a build, the release, npm's or Python's."""
-    skipped = ("build", "dist", "node_modules", ".git", "__pycache__")
     found = []
     for where, names, _ in os.walk(root):
-        names[:] = sorted(name for name in names if not name.startswith(skipped))
+        names[:] = sorted(name for name in names if the_projects(name))
         found += [os.path.relpath(os.path.join(where, name), root) for name in names]
     return found
 

@@ -158,9 +158,9 @@ try {
       console.log(`== ${browser.name} (${version})`);
       const native = nativeSeconds(11);
       for (const place of places) {
-        const [origin, address] = place === 'disk'
-          ? [pathToFileURL(path.join(site, 'towertime.html')).href, pathToFileURL(path.join(site, 'towertime.html')).href]
-          : [server.origin, `${server.origin}/towertime.html`];
+        // From the disk a page keeps to its own address, which is its origin here.
+        const file = pathToFileURL(path.join(site, 'towertime.html')).href;
+        const [origin, address] = place === 'disk' ? [file, file] : [server.origin, `${server.origin}/towertime.html`];
         console.log(`fresh pages ${place === 'disk' ? 'from the disk' : 'served'}: ${launches} new browsers, ` +
           `${runs} runs of towertime each, in seconds:`);
         const firsts = [];
