@@ -19,7 +19,7 @@
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { chosenBrowsers, launch, stateReads, textOf } from './browsers.mjs';
+import { chosenBrowsers, launch, stateReads, textOf, until } from './browsers.mjs';
 import { millisecondsShown, resultLineOf } from './expected.mjs';
 import { serve } from './server.mjs';
 
@@ -134,8 +134,8 @@ async function speedPage(browser, origin) {
     await page.evaluate((value) => { document.getElementById('pair-count').value = value; }, String(pairs));
     await page.click('#start');
     // A guard against a hang only: three 26-disk solves per pair and peer.
-    await page.waitFor(() => ['done', 'failed'].includes(document.getElementById('state').textContent),
-      { timeout: 1800000, polling: 500 });
+    await until(page, 'the speed page to be done', () => document.getElementById('state').textContent,
+      (state) => ['done', 'failed'].includes(state), { timeout: 1800000, every: 500 });
     const state = await textOf(page, '#state');
     if (state !== 'done') throw new Error(`the speed page failed: ${await textOf(page, '#notice')}`);
     const lines = await page.evaluate(() => [...document.querySelectorAll('#result li')].map((item) => item.textContent));

@@ -122,34 +122,6 @@ export async function launch(browser, { server } = {}) {
   return browser.driver === 'puppeteer' ? launchPuppeteer(browser) : launchWebKit(browser, server);
 }
 
-// Seconds of processor time that the processes under `root`, all of them,
-// have used so far (Linux's /proc).
-function processorSecondsUnder(root) {
-  const ticksPerSecond = 100;
-  const parents = new Map();
-  const used = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat;
-    try {
-      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-    } catch {
-      continue; // gone meanwhile
-    }
-    // After the command's name, in parentheses: state, parent, ... utime (14th field), stime (15th).
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    parents.set(Number(entry), Number(fields[1]));
-    used.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-  }
-  const inTree = (pid) => {
-    for (let at = pid; at > 1; at = parents.get(at)) if (at === root) return true;
-    return false;
-  };
-  let ticks = 0;
-  for (const [pid, each] of used) if (inTree(pid)) ticks += each;
-  return ticks / ticksPerSecond;
-}
-
 // Whether a request of a page at `origin` keeps to it: its own folder or
 // site, or no request at all (data: and blob: addresses are the page's own).
 const keepsTo = (origin) => (url) =>
@@ -167,7 +139,6 @@ async function launchPuppeteer(browser) {
     asksItself: browser.asksItself ?? [],
     version: () => instance.version(),
     newPage: async (options) => puppeteerPage(browser, instance, await instance.newPage(), options),
-    processorSeconds: () => processorSecondsUnder(instance.process().pid),
     async close() {
       await instance.close();
       fs.rmSync(userDataDir, { recursive: true, force: true });
@@ -204,15 +175,15 @@ async function puppeteerPage(browser, instance, page, { origin, expected = [] })
     }
   });
   let other = null;
-  return {
+  const watched = {
     goto: (url) => page.goto(url),
     evaluate: (script, ...args) => page.evaluate(script, ...args),
-    waitFor: (script, options, ...args) => page.waitForFunction(script, options, ...args),
     click: (selector) => page.click(selector),
     press: (keys) => press(page, browser.devtools, keys),
     clickAt: ({ x, y }) => page.mouse.click(x, y),
     penAt: ({ x, y }) => penPress(page, browser.devtools, x, y),
     tapAt: ({ x, y }) => page.touchscreen.tap(x, y),
+    // Emulated: in place once puppeteer's call returns.
     setViewport: ({ width, height, touch = false }) =>
       page.setViewport({ width, height, hasTouch: touch, isMobile: touch && width < 800 }),
     // Another page in front hides this one, as another tab does.
@@ -230,6 +201,7 @@ async function puppeteerPage(browser, instance, page, { origin, expected = [] })
     },
     close: () => page.close(),
   };
+  return watched;
 }
 
 // Chromium: the DevTools protocol's Fetch domain on the page, which holds
@@ -384,7 +356,6 @@ async function launchWebKit(browser, server) {
       await driver.get('about:blank');
       return webKitPage(driver, server, options, () => driver.get('about:blank'));
     },
-    processorSeconds: () => processorSecondsUnder(webdriver.pid),
     async close() {
       try {
         await driver.quit();
@@ -428,19 +399,11 @@ function webKitPage(driver, server, { origin, expected = [] }, closed) {
       device.press(), device.release()).perform();
   };
   let shownRect = null;
-  return {
+  const watched = {
     async goto(url) {
       await driver.get(url);
     },
     evaluate,
-    async waitFor(script, { timeout = 30000, polling = 50 } = {}, ...args) {
-      const until = Date.now() + timeout;
-      for (;;) {
-        if (await evaluate(script, ...args)) return;
-        if (Date.now() > until) throw new Error(`waited ${timeout} ms in vain for ${String(script).slice(0, 200)}`);
-        await sleep(polling);
-      }
-    },
     async click(selector) {
       await (await driver.findElement({ css: selector })).click();
     },
@@ -459,13 +422,15 @@ function webKitPage(driver, server, { origin, expected = [] }, closed) {
     // the events of a tap are made on the page instead.
     tapAt: ({ x, y }) => evaluate(pointerEvents, 'touch', x, y),
     // The window is sized so that the page gets the width asked for; a
-    // GTK window is at least some 450 px wide, which `lacks` tells.
+    // GTK window is at least some 450 px wide, which `lacks` tells. GTK
+    // gives a window its new size some time after it is asked, later on a
+    // busy machine.
     async setViewport({ width, height }) {
       const [innerWidth, innerHeight] = await evaluate(() => [window.innerWidth, window.innerHeight]);
       const rect = await driver.manage().window().getRect();
       await driver.manage().window().setRect({ width: rect.width + width - innerWidth, height: rect.height + height - innerHeight });
-      const got = await evaluate(() => window.innerWidth);
-      if (got !== width) throw new Error(`WebKit's window gives the page ${got} px, not ${width}`);
+      await until(watched, `the page to be ${width} px wide`, () => window.innerWidth, (seen) => seen === width,
+        { timeout: 30000 });
     },
     // A window made small hides its pages; WebKitGTK's tabs do not hide one another.
     async hide() {
@@ -488,17 +453,60 @@ function webKitPage(driver, server, { origin, expected = [] }, closed) {
     },
     close: () => closed(),
   };
+  return watched;
 }
 
 // ---- what the tests ask of every page
 
+// What a wait saw last, as a failure tells it: a long text by its end.
+function shown(seen) {
+  const text = typeof seen === 'string' ? JSON.stringify(seen) : String(JSON.stringify(seen));
+  return text.length <= 300 ? text : `${text.length} characters, ending ${text.slice(-240)}`;
+}
+
+// Looks at the page until what it sees holds, or the deadline passes: `look`
+// is evaluated in the page with `args`, and `holds` judges what it returns,
+// which is the wait's result. A look that fails (the page on its way to
+// another address, or not yet built) is seen as its error and made again.
+// On a timeout the wait fails, naming `what` it waited for and what it saw
+// last. Every wait of the tests for a page's state is one of these.
+export async function until(page, what, look, holds, { timeout = 60000, every = 20, args = [] } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    let seen;
+    try {
+      seen = await page.evaluate(look, ...args);
+      if (holds(seen)) return seen;
+    } catch (error) {
+      seen = `the page could not be looked at: ${error.message.split('\n')[0]}`;
+    }
+    if (Date.now() > deadline) throw new Error(`waited ${timeout / 1000} s for ${what}; saw last: ${shown(seen)}`);
+    await sleep(every);
+  }
+}
+
 // Waits for #state to read `state` (a string, or a RegExp to match).
 export async function stateReads(page, state, timeout = 60000) {
-  const source = state instanceof RegExp ? state.source : null;
-  await page.waitFor((text, pattern) => {
-    const now = document.getElementById('state').textContent;
-    return pattern === null ? now === text : new RegExp(pattern).test(now);
-  }, { timeout, polling: 20 }, state instanceof RegExp ? null : state, source);
+  const wanted = state instanceof RegExp ? (text) => state.test(text) : (text) => text === state;
+  await until(page, `#state to read ${state instanceof RegExp ? state : JSON.stringify(state)}`,
+    () => document.getElementById('state')?.textContent ?? null, (text) => text !== null && wanted(text),
+    { timeout });
+}
+
+// Clicks the link `selector` and waits until the page is the one it leads
+// to: the address that it names, loaded.
+export async function follow(page, selector) {
+  const address = await page.evaluate((chosen) => document.querySelector(chosen).href, selector);
+  await page.click(selector);
+  await until(page, `the page at ${address}`, () => [location.href, document.readyState],
+    ([at, ready]) => at === address && ready !== 'loading');
+}
+
+// Waits for the element `selector` to have the focus, or hold it.
+export async function focusIn(page, selector) {
+  await until(page, `the focus in ${selector}`,
+    (chosen) => [document.querySelector(chosen).contains(document.activeElement), document.activeElement?.outerHTML.slice(0, 80)],
+    ([inside]) => inside, { args: [selector], timeout: 10000 });
 }
 
 export async function textOf(page, selector) {

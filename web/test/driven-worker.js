@@ -14,12 +14,50 @@
 //              is thrown in it or refused by its policy, is told the page
 //              ({type: 'driven-error', text}), for a browser whose driver
 //              does not show the worker's console (WebKit's)
+//   rest       what the worker does while its page is hidden, counted from
+//              the message that says so to the one that says it is shown
+//              again: the program's readings of the clock, the turns that
+//              the worker sets for itself (its timers) and the program's
+//              writes; then the program's readings of the clock from there
+//              to its next write. Told the page at that write:
+//              {type: 'driven-rest', hidden: {readings, turns, writes},
+//              readingsToNextWrite}
 // None of this is part of the site.
 
 if (drivenHooks.clockRate) {
   const realNow = Date.now;
   const began = realNow();
   Date.now = () => began + (realNow() - began) * drivenHooks.clockRate;
+}
+// The program's clock, as the hooks read it themselves: uncounted by `rest`.
+const programNow = Date.now;
+
+// The counts of `rest`: while hidden, and from being shown to the next write.
+const rest = { hidden: null, shown: null };
+if (drivenHooks.rest) {
+  const counted = (read) => (...args) => {
+    if (rest.hidden) rest.hidden.readings++;
+    else if (rest.shown) rest.shown.readings++;
+    return read(...args);
+  };
+  Date.now = counted(Date.now);
+  performance.now = counted(performance.now.bind(performance));
+  const setTimer = self.setTimeout.bind(self);
+  self.setTimeout = (...args) => {
+    if (rest.hidden) rest.hidden.turns++;
+    return setTimer(...args);
+  };
+  // Heard before the runner hears it: this listener is the worker's first.
+  self.addEventListener('message', ({ data }) => {
+    if (data.type !== toWorker.shown) return;
+    if (!data.shown) {
+      rest.hidden = { readings: 0, turns: 0, writes: 0 };
+      rest.shown = null;
+    } else if (rest.hidden) {
+      rest.shown = { hidden: rest.hidden, readings: 0 };
+      rest.hidden = null;
+    }
+  });
 }
 
 {
@@ -28,7 +66,13 @@ if (drivenHooks.clockRate) {
   // The site's messages (messages.js) are defined after these hooks, so
   // they are looked up as each message is posted.
   self.postMessage = (message, transfer) => {
-    if (message.type === toPage.output && drivenHooks.trace) message.at = Date.now();
+    const written = message.type === toPage.output;
+    if (written && rest.hidden) rest.hidden.writes++;
+    if (written && rest.shown) {
+      postToPage({ type: 'driven-rest', hidden: rest.shown.hidden, readingsToNextWrite: rest.shown.readings });
+      rest.shown = null;
+    }
+    if (written && drivenHooks.trace) message.at = programNow();
     postToPage(message, transfer);
     if (message.type !== toPage.output || !drivenHooks.gate || held) return;
     held = true;

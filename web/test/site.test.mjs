@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { pathToFileURL } from 'node:url';
-import { chosenBrowsers, freePort, launch, middleOf, stateReads, textOf } from './browsers.mjs';
+import { chosenBrowsers, focusIn, follow, freePort, launch, middleOf, stateReads, textOf, until } from './browsers.mjs';
 import { browserKeys, frame, keyCodes, millisecondsShown, resultLineOf, root, towertimeOutputFault } from './expected.mjs';
 import { engines } from './engines.mjs';
 import { serve } from './server.mjs';
@@ -23,6 +23,8 @@ const testSite = process.env.TOWERS_TEST_SITE;
 if (!site || !testSite) throw new Error('TOWERS_SITE and TOWERS_TEST_SITE name the folders to serve');
 const codes = keyCodes();
 const sharedKeys = browserKeys(testSite);
+// The eleven line breaks that end each of towerview's frames, written at once.
+const frameSpacer = '\n'.repeat(11);
 
 // What a browser's driver presses for a key of the shared table; null for
 // one that it cannot (browsers.mjs says why). WebDriver has no AltGr: a key
@@ -55,22 +57,27 @@ function lastRows(output, count) {
 // The terminal's rows once they show the output's last lines: xterm.js
 // draws at the browser's next frame, not when it is written to.
 async function rowsShowing(page, output) {
-  const until = Date.now() + 10000;
+  const deadline = Date.now() + 10000;
   for (;;) {
     const rows = await terminalRows(page);
     const wanted = lastRows(output, rows.length);
-    if (JSON.stringify(rows) === JSON.stringify(wanted) || Date.now() > until) return { rows, wanted };
+    if (JSON.stringify(rows) === JSON.stringify(wanted) || Date.now() > deadline) return { rows, wanted };
     await sleep(50);
   }
 }
 
 async function answering(origin) {
+  const deadline = Date.now() + 30000;
+  let last = null;
   for (;;) {
     try {
-      if ((await fetch(`${origin}/index.html`)).ok) return;
-    } catch {
-      // not listening yet
+      const answer = await fetch(`${origin}/index.html`);
+      if (answer.ok) return;
+      last = `status ${answer.status}`;
+    } catch (error) {
+      last = error.message; // not listening yet
     }
+    if (Date.now() > deadline) throw new Error(`${origin} never served index.html: ${last}`);
     await sleep(50);
   }
 }
@@ -86,31 +93,46 @@ after(async () => {
   await server.close();
 });
 
-// The folder of a page copied alone, with nothing beside it.
-function aloneInAFolder(page) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'towers-alone-'));
-  fs.copyFileSync(path.join(site, page), path.join(folder, page));
+// A folder of its own that holds the site's pages, all of them, as the
+// unpacked zip does; or `page` alone, with nothing beside it. Nothing but
+// the test that made it opens its files.
+function folderWith(page) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'towers-disk-'));
+  for (const file of page ? [page] : fs.readdirSync(site)) fs.copyFileSync(path.join(site, file), path.join(folder, file));
   return folder;
+}
+
+// Waits until `text()` includes `line` as a line of its own, the deadline at most.
+async function lineComes(what, text, line) {
+  const deadline = Date.now() + 30000;
+  while (!text().split('\n').includes(line)) {
+    if (Date.now() > deadline) throw new Error(`${what} never said ${JSON.stringify(line)}; it said: ${text()}`);
+    await sleep(10);
+  }
 }
 
 // The files of `folder` that are opened from now until `stop()`, which
 // returns their names (inotifywait, of inotify-tools): a page opened from
-// the disk must open itself and nothing beside it.
+// the disk must open itself and nothing beside it. The watch has begun once
+// inotifywait says so; `stop()` opens a file of its own there, and once that
+// is reported, so is every opening before it.
 async function filesOpened(folder) {
-  const watcher = spawn('inotifywait', ['-m', '-q', '-e', 'open', '--format', '%f', folder],
+  const watcher = spawn('inotifywait', ['-m', '-e', 'open', '--format', '%f', folder],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   let opened = '';
+  let said = '';
   watcher.stdout.on('data', (data) => { opened += data; });
-  // It says on standard error when its watch is set, with -q as without.
-  await new Promise((resolve, reject) => {
-    watcher.on('error', reject);
-    setTimeout(resolve, 300);
-  });
+  watcher.stderr.on('data', (data) => { said += data; });
+  const failed = new Promise((resolve, reject) => watcher.on('error', reject));
+  await Promise.race([failed, lineComes('inotifywait', () => said, 'Watches established.')]);
+  const last = '.watched-to-here';
   return {
     async stop() {
-      await sleep(200);
+      fs.closeSync(fs.openSync(path.join(folder, last), 'w'));
+      await lineComes('inotifywait', () => opened, last);
       watcher.kill();
-      return [...new Set(opened.split('\n').filter((name) => name !== ''))].sort();
+      fs.rmSync(path.join(folder, last));
+      return [...new Set(opened.split('\n').filter((name) => name !== '' && name !== last))].sort();
     },
   };
 }
@@ -165,12 +187,25 @@ for (const browser of chosenBrowsers()) {
       return page.evaluate(() => window.towersHeard);
     }
 
-    async function focusedId(page) {
-      return page.evaluate(() => document.activeElement && document.activeElement.id);
+    // Waits until the page has heard its program write at least `count`
+    // times (the record hook): when it has begun, for one.
+    async function writesHeard(page, count = 1) {
+      await until(page, `${count} writes of the program heard`, () => window.towersHeard.length,
+        (heardSoFar) => heardSoFar >= count);
     }
 
-    async function terminalHasFocus(page) {
-      return page.evaluate(() => document.getElementById('terminal').contains(document.activeElement));
+    // Waits until the page has heard its program write the text of `count`
+    // frames (the record hook), each ended by its spacer.
+    async function framesHeard(page, count) {
+      await until(page, `${count} frames heard`,
+        (spacer) => window.towersHeard.filter((write) => write.text === spacer).length, (seen) => seen >= count,
+        { args: [frameSpacer] });
+    }
+
+    // Waits until #output holds `text`.
+    async function outputHolds(page, text) {
+      await until(page, '#output to hold all that the program printed',
+        () => document.getElementById('output').textContent, (seen) => seen === text, { timeout: 10000 });
     }
 
     test('towertime prints its 68 progress lines, Ende!, the result line and the report of its seconds, ' +
@@ -180,7 +215,7 @@ for (const browser of chosenBrowsers()) {
       const { page } = watched;
       await stateReads(page, 'waiting for a key');
       const waited = Date.now() - opened;
-      assert.ok(await terminalHasFocus(page), 'the terminal has the focus while the program runs');
+      await focusIn(page, '#terminal');
       const output = await textOf(page, '#output');
       const milliseconds = millisecondsShown(resultLineOf(output));
       assert.notEqual(milliseconds, null, `the result line: ${resultLineOf(output)}`);
@@ -203,7 +238,7 @@ for (const browser of chosenBrowsers()) {
       await stateReads(page, 'ended, exit status 0');
       assert.equal(await textOf(page, '#output'), output, 'nothing printed after the key');
       assert.equal(await page.evaluate(() => document.getElementById('again').hidden), false, 'offers to run it again');
-      assert.equal(await focusedId(page), 'again', 'Run again has the focus');
+      await focusIn(page, '#again');
       await done(watched);
     });
 
@@ -289,10 +324,13 @@ for (const browser of chosenBrowsers()) {
       const watched = await visit('/key_probe.html', { viewport: { width: 1000, height: 900, touch: true } });
       const { page } = watched;
       await stateReads(page, 'waiting for a key');
+      // Had a click beside the terminal counted, the key after it would not be the one read.
       await page.clickAt(await middleOf(page, 'h1'));
       await page.clickAt(await middleOf(page, '#state'));
-      await sleep(300);
-      assert.equal(await textOf(page, '#state'), 'waiting for a key', 'a click beside the terminal ended the wait');
+      await page.press(['z']);
+      await stateReads(page, 'ended, exit status 0');
+      assert.equal(await textOf(page, '#output'), 'Taste?\n122\n', 'a click beside the terminal ended the wait');
+      await page.click('#again');
       for (const [way, pressOn] of Object.entries(presses)) {
         await stateReads(page, 'waiting for a key');
         await pressOn(page, await middleOf(page, '#terminal'));
@@ -311,27 +349,24 @@ for (const browser of chosenBrowsers()) {
 
     test('towerview draws its first frames byte for byte, each at least 500 ms after the one before by the ' +
       'clock it reads, and Stop ends it and gives Run again the focus', patience, async () => {
-      const spacer = '\n'.repeat(11);
       const watched = await visit('/towerview.html', { hooks: ['trace', 'record'] });
       const { page } = watched;
-      await page.waitFor((end) => window.towersHeard.filter((write) => write.text === end).length >= 3,
-        { timeout: 60000, polling: 50 }, spacer);
-      assert.ok(await terminalHasFocus(page), 'the terminal has the focus while the program runs');
+      await framesHeard(page, 3);
+      await focusIn(page, '#terminal');
       await page.click('#stop');
       await stateReads(page, 'ended, exit status 130');
-      assert.equal(await focusedId(page), 'again', 'Run again has the focus');
+      await focusIn(page, '#again');
       const writes = await heard(page);
       const all = writes.map((write) => write.text).join('');
       assert.equal(all.slice(0, frame(0).length + frame(1).length), frame(0) + frame(1));
       // From the end of one frame to the start of the next.
       const pauses = [];
       writes.forEach((write, i) => {
-        if (write.text === spacer && i + 1 < writes.length) pauses.push(writes[i + 1].at - write.at);
+        if (write.text === frameSpacer && i + 1 < writes.length) pauses.push(writes[i + 1].at - write.at);
       });
       assert.ok(pauses.length >= 2, `${pauses.length} pauses seen`);
       for (const pause of pauses) assert.ok(pause >= 500, `a pause of ${pause} ms: ${pauses}`);
-      await page.waitFor((kept) => document.getElementById('output').textContent === kept,
-        { timeout: 10000 }, all);
+      await outputHolds(page, all);
       await done(watched);
     });
 
@@ -339,8 +374,8 @@ for (const browser of chosenBrowsers()) {
       // Its clock 25 times as fast: a frame every 20 ms.
       const watched = await visit('/towerview.html', { hooks: ['clock=25', 'record'] });
       const { page } = watched;
-      await page.waitFor(() => window.towersHeard.map((write) => write.text).join('').split('\n').length > 1100,
-        { timeout: 60000, polling: 50 });
+      await until(page, 'more than 1100 lines heard',
+        () => window.towersHeard.map((write) => write.text).join('').split('\n').length, (lines) => lines > 1100);
       await page.click('#stop');
       await stateReads(page, 'ended, exit status 130');
       const all = (await heard(page)).map((write) => write.text).join('');
@@ -351,7 +386,7 @@ for (const browser of chosenBrowsers()) {
     test('Ctrl+C ends towerview, nothing is drawn after it, and Run again has the focus', patience, async () => {
       const watched = await visit('/towerview.html', { hooks: ['record'] });
       const { page } = watched;
-      await page.waitFor(() => window.towersHeard.length > 0, { timeout: 60000, polling: 20 });
+      await writesHeard(page);
       await page.press(['Control', 'c']);
       await stateReads(page, 'ended, exit status 130');
       const writes = (await heard(page)).length;
@@ -359,31 +394,25 @@ for (const browser of chosenBrowsers()) {
       await sleep(1200);
       assert.equal((await heard(page)).length, writes);
       assert.equal(await page.evaluate(() => document.getElementById('stop').hidden), true);
-      assert.equal(await focusedId(page), 'again', 'Run again has the focus');
+      await focusIn(page, '#again');
       await done(watched);
     });
 
-    test('towerview in a hidden page keeps no processor busy and draws nothing, and goes on with a frame ' +
-      'within a second once it is shown', patience, async () => {
-      const watched = await visit('/towerview.html', { hooks: ['record'] });
+    test('towerview in a hidden page rests: its worker reads no clock, sets no timer and writes nothing until ' +
+      'the page is shown, and then goes on with its next frame at its first look at the clock', patience, async () => {
+      const watched = await visit('/towerview.html', { hooks: ['record', 'rest'] });
       const { page } = watched;
-      const frames = async () => (await heard(page)).filter((write) => write.text.startsWith('steps: ')).length;
-      await page.waitFor(() => window.towersHeard.length > 0, { timeout: 60000, polling: 20 });
+      await writesHeard(page);
       await page.hide();
-      await page.waitFor(() => document.hidden, { timeout: 10000 });
-      await sleep(1000); // what was under way settles
-      const framesHidden = await frames();
-      const before = launched.processorSeconds();
-      const beganAt = Date.now();
-      await sleep(3000);
-      const cores = (launched.processorSeconds() - before) / ((Date.now() - beganAt) / 1000);
-      assert.equal(await frames(), framesHidden, 'frames drawn while hidden');
-      assert.ok(cores < 0.3, `${cores.toFixed(2)} of a core used while hidden`);
+      await until(page, 'the page to be hidden', () => document.hidden, (hidden) => hidden === true);
+      // Time enough for a busy wait or a frame to show in the counts.
+      await sleep(1500);
       await page.show();
-      const shownAt = Date.now();
-      await page.waitFor((count) => window.towersHeard.filter((write) => write.text.startsWith('steps: ')).length >
-        count, { timeout: 10000, polling: 20 }, framesHidden);
-      assert.ok(Date.now() - shownAt < 1000, `the next frame came ${Date.now() - shownAt} ms after the page was shown`);
+      const [rest] = await until(page, "the worker's count of its rest",
+        () => window.towersOther.filter((message) => message.type === 'driven-rest'), (told) => told.length > 0);
+      assert.deepEqual(rest.hidden, { readings: 0, turns: 0, writes: 0 }, 'what the worker did while hidden');
+      // The frame that it owes: its pause ran out while it rested.
+      assert.ok(rest.readingsToNextWrite <= 1, `${rest.readingsToNextWrite} readings of the clock before the next frame`);
       await page.click('#stop');
       await done(watched);
     });
@@ -435,9 +464,8 @@ for (const browser of chosenBrowsers()) {
         const watched = await visit('/towertime.html',
           { hooks: ['reach', 'record'], expected: [/elsewhere\.invalid|Content.Security.Policy|connect-src|Failed to fetch/i] });
         const { page } = watched;
-        await page.waitFor(() => window.towersOther.some((message) => message.type === 'reached'),
-          { timeout: 60000, polling: 50 });
-        const [reached] = await page.evaluate(() => window.towersOther.filter((message) => message.type === 'reached'));
+        const [reached] = await until(page, "the worker's attempt at another site",
+          () => window.towersOther.filter((message) => message.type === 'reached'), (told) => told.length > 0);
         // Where a worker hears nothing of its policy's refusals, the request
         // fails, and the proxy, which every request passes (done), saw none.
         assert.equal(reached.outcome, browser.workerRefusalsTold === false ? 'failed' : 'refused by connect-src');
@@ -533,27 +561,31 @@ for (const browser of chosenBrowsers()) {
       },
       async 'towerview.html'(page) {
         const frames = frame(0) + frame(1);
-        await page.waitFor((length) => document.getElementById('output').textContent.length >= length,
-          { timeout: 60000, polling: 50 }, frames.length);
-        assert.equal((await textOf(page, '#output')).slice(0, frames.length), frames);
+        const output = await until(page, 'two frames in #output', () => document.getElementById('output').textContent,
+          (text) => text.length >= frames.length);
+        assert.equal(output.slice(0, frames.length), frames);
         await page.press(['Control', 'c']);
         await stateReads(page, 'ended, exit status 130');
       },
     };
     test('index.html opened from the disk leads to towertime.html beside it, which runs', patience, async () => {
-      const address = pathToFileURL(path.join(site, 'index.html')).href;
-      const page = await launched.newPage({ origin: pathToFileURL(site).href });
-      await page.goto(address);
-      await page.click('a[href="towertime.html"]');
-      await stateReads(page, 'waiting for a key');
-      assert.equal(await page.evaluate(() => location.href), pathToFileURL(path.join(site, 'towertime.html')).href);
-      const { outside, errors } = await page.clean();
-      await page.close();
-      assert.deepEqual({ outside, errors }, { outside: [], errors: [] });
+      const folder = folderWith();
+      try {
+        const page = await launched.newPage({ origin: pathToFileURL(folder).href });
+        await page.goto(pathToFileURL(path.join(folder, 'index.html')).href);
+        await follow(page, 'a[href="towertime.html"]');
+        assert.equal(await page.evaluate(() => location.href), pathToFileURL(path.join(folder, 'towertime.html')).href);
+        await stateReads(page, 'waiting for a key');
+        const { outside, errors } = await page.clean();
+        await page.close();
+        assert.deepEqual({ outside, errors }, { outside: [], errors: [] });
+      } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
     });
 
     for (const [file, runs] of Object.entries(fromTheDisk)) {
-      for (const [where, folderOf] of [['in the site\'s folder', () => site], ['alone in a folder', () => aloneInAFolder(file)]]) {
+      for (const [where, folderOf] of [['in the site\'s folder', () => folderWith()], ['alone in a folder', () => folderWith(file)]]) {
         test(`${file} opened from the disk, ${where}, runs exactly and opens no file but itself`, patience, async () => {
           const folder = folderOf();
           try {
@@ -568,7 +600,7 @@ for (const browser of chosenBrowsers()) {
             assert.deepEqual(errors, [], 'errors on the console');
             assert.deepEqual(await opened.stop(), [file], 'the files of its folder that it opened');
           } finally {
-            if (folder !== site) fs.rmSync(folder, { recursive: true, force: true });
+            fs.rmSync(folder, { recursive: true, force: true });
           }
         });
       }
