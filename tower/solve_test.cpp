@@ -3,13 +3,103 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+bool same_state(const TowerState& a, const TowerState& b) {
+    for (int peg = 0; peg < 3; ++peg) {
+        for (std::int32_t slot = 0; slot < tower_max_capacity; ++slot) {
+            if (a.pegs[peg][slot] != b.pegs[peg][slot]) return false;
+        }
+        if (a.tops[peg] != b.tops[peg]) return false;
+    }
+    return a.disks == b.disks && a.capacity == b.capacity && a.steps == b.steps && a.start == b.start;
+}
+
+std::string shown(const TowerState& tower) {
+    std::ostringstream out;
+    for (int peg = 0; peg < 3; ++peg) {
+        out << "peg " << peg << ":";
+        for (std::int32_t slot = 0; slot <= tower.tops[peg]; ++slot) out << " " << tower.pegs[peg][slot];
+        out << "; ";
+    }
+    out << "steps " << tower.steps << ", start " << tower.start;
+    return out.str();
+}
+
+// Every copy of the pass against tower_step, move by move. A stretch runs
+// through its copies as its moves lead it; ended by its count after 1, 2, 3
+// ... moves, it shows the state after each. Taken from every position that
+// small solves pass through, carried on twice past completion, and with
+// each start peg there (the start is all that the search depends on besides
+// the pegs), every copy meets every kind of move it can make. A stretch
+// must leave the tower as tower_step leaves it after as many moves, or after
+// the move that finishes the tower, where that comes first; and it must
+// call for the multiple it stops at, and return the start that follows.
+constexpr std::uint32_t stretch_interval = 64;
+constexpr std::int32_t most_moves = 12;
+
+struct Stretch {
+    TowerState tower;
+    std::vector<std::int32_t> calls;
+};
+
+// One stretch from `from`, with its count set to end it `moves` moves on.
+Stretch stretch_of(const TowerState& from, std::int32_t moves) {
+    using namespace tower_detail;
+    Stretch ran{from, {}};
+    ran.tower.steps = static_cast<std::int32_t>(stretch_interval) - moves;
+    auto steps = static_cast<std::uint32_t>(ran.tower.steps);
+    Floored floored;
+    floor_pegs(ran.tower, floored);
+    auto record = [&](std::int32_t at) { ran.calls.push_back(at); };
+    const Peg next = solve_stretch_from<stretch_interval>(static_cast<Peg>(ran.tower.start), floored, steps, record,
+                                                          static_cast<std::uint32_t>(ran.tower.disks));
+    unfloor_pegs(floored, ran.tower);
+    ran.tower.steps = static_cast<std::int32_t>(steps);
+    ran.tower.start = static_cast<std::int32_t>(next);
+    return ran;
+}
+
+// What `moves` passes of the loop leave, stopping after the move that
+// finishes the tower, and the call at the multiple unless it did.
+Stretch steps_of(const TowerState& from, std::int32_t moves) {
+    Stretch stepped{from, {}};
+    stepped.tower.steps = static_cast<std::int32_t>(stretch_interval) - moves;
+    for (std::int32_t move = 0; move < moves; ++move) {
+        tower_step(stepped.tower);
+        if (tower_done(stepped.tower)) return stepped;
+    }
+    stepped.calls.push_back(stepped.tower.steps);
+    return stepped;
+}
+
+TEST(SolveStretch, EachCopyMakesTheMovesOfTowerStep) {
+    for (std::int32_t disks = 1; disks <= 6; ++disks) {
+        TowerState position;
+        tower_init(position, disks, 10);
+        const std::int32_t solution = (1 << disks) - 1;
+        for (std::int32_t reached = 0; reached <= 3 * solution; ++reached, tower_step(position)) {
+            for (std::int32_t start = 0; start < 3; ++start) {
+                TowerState from = position;
+                from.start = start;
+                for (std::int32_t moves = 1; moves <= most_moves; ++moves) {
+                    const Stretch ran = stretch_of(from, moves);
+                    const Stretch stepped = steps_of(from, moves);
+                    ASSERT_TRUE(same_state(ran.tower, stepped.tower) && ran.calls == stepped.calls)
+                        << disks << " disks after " << reached << " steps, from start " << start << ", " << moves
+                        << " moves:\n  the stretch left " << shown(ran.tower) << " (" << ran.calls.size()
+                        << " calls)\n  tower_step left  " << shown(stepped.tower) << " (" << stepped.calls.size()
+                        << " calls)";
+                }
+            }
+        }
+    }
+}
 
 // tower_solve against the loop it stands for: passes of the remainder test,
 // tower_step and tower_done. The same calls at the same counts, and the same
@@ -22,16 +112,6 @@ struct Solve {
 
 std::ostream& operator<<(std::ostream& out, const Solve& solve) {
     return out << solve.disks << " disks after " << solve.steps_before << " steps";
-}
-
-bool same_state(const TowerState& a, const TowerState& b) {
-    for (int peg = 0; peg < 3; ++peg) {
-        for (std::int32_t slot = 0; slot < tower_max_capacity; ++slot) {
-            if (a.pegs[peg][slot] != b.pegs[peg][slot]) return false;
-        }
-        if (a.tops[peg] != b.tops[peg]) return false;
-    }
-    return a.disks == b.disks && a.capacity == b.capacity && a.steps == b.steps && a.start == b.start;
 }
 
 template <std::int32_t every>
@@ -63,57 +143,5 @@ INSTANTIATE_TEST_SUITE_P(Towers, TowerSolve,
                          ::testing::Values(Solve{0, 0}, Solve{1, 0}, Solve{2, 0}, Solve{3, 0}, Solve{10, 0},
                                            Solve{13, 0}, Solve{20, 0}, Solve{20, 1}, Solve{9, 511}, Solve{12, 4095},
                                            Solve{12, 4098}));
-
-// The loop's moves are written out by hand, six for each start peg: each a
-// line that names its source, its target and the start it leaves behind.
-// Each of the 18 is checked against the search order it stands for, and a
-// wrong one is named by its line in tower/solve.h.
-struct MoveLine {
-    int number;  // in tower/solve.h
-    std::string text;
-    int start;  // the copy of the pass it is in: from_START
-};
-
-std::vector<MoveLine> move_lines() {
-    std::ifstream header(TOWER_SOLVE_H);
-    std::vector<MoveLine> found;
-    int start = -1;
-    int number = 0;
-    for (std::string line; std::getline(header, line);) {
-        ++number;
-        // A copy's label: from_0:, from_1:, from_2:.
-        if (line.size() == 7 && line.rfind("from_", 0) == 0 && line.back() == ':') start = line[5] - '0';
-        if (line.find("case Found::") != std::string::npos) found.push_back({number, line, start});
-    }
-    return found;
-}
-
-// What the line for `found` in the copy of start `a` must say: the search
-// from a tries a's targets b then c, then b's (c, a), then c's (a, b).
-std::string expected_line(int a, const std::string& found) {
-    const int b = (a + 1) % 3;
-    const int c = (a + 2) % 3;
-    const std::string name = found.substr(found.find("::") + 2);
-    const auto peg = [&](char which) { return which == 'a' ? a : which == 'b' ? b : c; };
-    const int source = peg(name[0]);
-    const int target = peg(name[5]);
-    const int left_out = 3 - source - target;
-    std::ostringstream line;
-    line << "        case Found::" << name << ": move_top(pegs[" << source << "], h" << source << ", pegs[" << target
-         << "], h" << target << "); goto moved_leaving_" << left_out << ";";
-    return line.str();
-}
-
-TEST(SolveStretch, EachOfItsEighteenMovesTakesTheDiskItsSearchFound) {
-    const std::vector<MoveLine> lines = move_lines();
-    ASSERT_EQ(lines.size(), 18u) << "six moves for each of the three start pegs, in " << TOWER_SOLVE_H;
-    const std::vector<std::string> order = {"a_to_b", "a_to_c", "b_to_c", "b_to_a", "c_to_a", "c_to_b"};
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const MoveLine& line = lines[i];
-        const std::string found = "Found::" + order[i % 6];
-        EXPECT_EQ(line.start, static_cast<int>(i / 6)) << "tower/solve.h:" << line.number << ": out of its copy";
-        EXPECT_EQ(line.text, expected_line(static_cast<int>(i / 6), found)) << "tower/solve.h:" << line.number;
-    }
-}
 
 }  // namespace
