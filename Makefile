@@ -175,10 +175,14 @@ web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 	cd web && npm ci --no-audit --no-fund >&2
 
 # The site in each browser engine (web/test/engines.mjs), served on a free
-# port of this machine and opened from the disk (web/test/).
+# port of this machine and opened from the disk (web/test/), after the
+# checks of the pages' text and of the solve's loops in towertime's programs.
+solve_programs = towertime towertime_no_asyncify
 test-web: web
 	$(need_browsers)
 	tests/release/site_pages.py $(web_folder)/site/*.html $(web_folder)/test-site/key_probe.html
+	node web/test/solve-loop.mjs $(foreach program,$(solve_programs),\
+		$(web_folder)/web/programs/$(program).wasm $(web_folder)/web/$(program).wasm-opt.txt)
 	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_TEST_SITE=$(web_folder)/test-site \
 		node --test --test-concurrency=1 test/site.test.mjs
 
