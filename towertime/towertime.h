@@ -44,9 +44,9 @@ struct ProgressLines {
     }
 };
 
-// Disks of the warm-up solve: a thousandth of a second natively, long enough
-// in a browser for its optimised code of the solve to be there.
-inline constexpr std::int32_t warm_up_disks = 20;
+// Disks of the warm-up solve: two thousandths of a second natively, long
+// enough in a browser for its optimised code of the solve to be there.
+inline constexpr std::int32_t warm_up_disks = 22;
 
 // Solves the tower, printing a progress line every 1000000 moves, "Ende!"
 // and the result line, and times it with `clock`. Returns the seconds shown.
