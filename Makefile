@@ -198,17 +198,16 @@ bench-web: web
 
 # clang-tidy (.clang-tidy) and cppcheck (tests/lint/cppcheck-suppressions.txt)
 # over every translation unit of the Linux, the Windows and the browser build
-# (the presets lint, lint-windows and lint-web, configured only; the
-# browser build's needs xterm.js from npm ci), and clang-format over every
-# source file.
+# (the presets of LINT_PRESETS, configured only; the browser build's needs
+# xterm.js from npm ci), and clang-format over every source file.
+LINT_PRESETS ?= lint lint-windows lint-web
 lint: web/node_modules/.package-lock.json
 	$(call need,clang-tidy)
 	$(call need,cppcheck)
 	$(call need,clang-format)
-	$(call configure,lint)
-	$(call configure,lint-windows)
-	$(call configure,lint-web)
-	tests/lint/lint.sh $(call build_dir,lint) $(call build_dir,lint-windows) $(call build_dir,lint-web)
+	@$(call check_for,cmake)
+	$(foreach preset,$(LINT_PRESETS),cmake/configure.sh $(call build_dir,$(preset)) --preset $(preset) -DTOWERS_WERROR=$(WERROR) &&) true
+	tests/lint/lint.sh $(foreach preset,$(LINT_PRESETS),$(call build_dir,$(preset)))
 
 # The key decoder's fuzz target for FUZZ_SECONDS, from the seed corpus in
 # console/fuzz_corpus (new finds go to corpus/ in the fuzz build's folder,

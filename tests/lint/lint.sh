@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # `make lint`: clang-tidy (.clang-tidy) and cppcheck (with
 # tests/lint/cppcheck-suppressions.txt) over every translation unit of the given
-# builds, by their compile_commands.json, and clang-format over every C++
+# builds, by their compile_commands.json, each as the system it is configured
+# for (Linux, Windows or the browser's WASI), and clang-format over every C++
 # file in the tree. Fails on any finding.
-# Usage: tests/lint/lint.sh BUILD_DIR [WINDOWS_BUILD_DIR [WEB_BUILD_DIR]]
+# Usage: tests/lint/lint.sh BUILD_DIR...
 set -uo pipefail
 cd "$(dirname "$0")/../.."
-build=$1
-windows=${2:-}
-web=${3:-}
+if (($# == 0)); then
+    echo "usage: tests/lint/lint.sh BUILD_DIR..." >&2
+    exit 2
+fi
+builds=("$@")
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 failures=0
 step() {
@@ -28,8 +31,8 @@ folders=(console tower towertime towerview tests bench web)
 own_folders=$(IFS='|' && echo "${folders[*]}")
 root=$(pwd -P)
 roots=("$root" "$(pwd -L)")
-for each in "$build" "$windows" "$web"; do
-    [ -n "$each" ] && roots+=("$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$each/CMakeCache.txt")")
+for each in "${builds[@]}"; do
+    roots+=("$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$each/CMakeCache.txt")")
 done
 quoted() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
 root_names=$(for each in "${roots[@]}"; do [ -n "$each" ] && quoted "$each" && echo; done | sort -u | paste -sd '|')
@@ -124,22 +127,29 @@ cppcheck_units() {
         --template='{file}:{line}: {severity}: {message} [{id}]' "$@"
 }
 
-step "header filter ($build)" headers_taken "$build"
-step "clang-tidy ($build)" clang_tidy "$build"
-step "cppcheck ($build)" cppcheck_units "$build" --library=googletest --library=posix
+# The system that CMake configured BUILD for: Linux, Windows, WASI...
+system_of() { sed -n 's/^set(CMAKE_SYSTEM_NAME "\(.*\)")$/\1/p' "$1"/CMakeFiles/*/CMakeSystem.cmake | head -n 1; }
 
-if [ -n "$windows" ]; then
-    # The MinGW-w64 compiler's own C++ headers, which clang does not find by itself.
-    headers=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")/include/c++
-    step "clang-tidy ($windows)" clang_tidy "$windows" -extra-arg=--target=x86_64-w64-mingw32 \
-        -extra-arg=-isystem"$headers" -extra-arg=-isystem"$headers/x86_64-w64-mingw32"
-    step "cppcheck ($windows)" cppcheck_units "$windows" --library=googletest --library=windows -D_WIN32 -DWIN32
-fi
-
-if [ -n "$web" ]; then
-    step "clang-tidy ($web)" clang_tidy "$web"
-    step "cppcheck ($web)" cppcheck_units "$web" -D__wasi__
-fi
+for build in "${builds[@]}"; do
+    case $(system_of "$build") in
+        Windows)
+            # The MinGW-w64 compiler's own C++ headers, which clang does not find by itself.
+            headers=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")/include/c++
+            step "clang-tidy ($build)" clang_tidy "$build" -extra-arg=--target=x86_64-w64-mingw32 \
+                -extra-arg=-isystem"$headers" -extra-arg=-isystem"$headers/x86_64-w64-mingw32"
+            step "cppcheck ($build)" cppcheck_units "$build" --library=googletest --library=windows -D_WIN32 -DWIN32
+            ;;
+        WASI)
+            step "clang-tidy ($build)" clang_tidy "$build"
+            step "cppcheck ($build)" cppcheck_units "$build" -D__wasi__
+            ;;
+        *)
+            step "header filter ($build)" headers_taken "$build"
+            step "clang-tidy ($build)" clang_tidy "$build"
+            step "cppcheck ($build)" cppcheck_units "$build" --library=googletest --library=posix
+            ;;
+    esac
+done
 
 mapfile -t sources < <(find "${folders[@]}" -path web/node_modules -prune -o \
     \( -name '*.cpp' -o -name '*.h' \) -print | sort)

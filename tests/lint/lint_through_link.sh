@@ -3,7 +3,9 @@
 # clone, reached through a symbolic link, an else after a return committed
 # in tower/tower.h fails make lint, which names it there. (The header
 # filter once matched the real path alone, and so let every header's
-# findings through a link pass unseen.)
+# findings through a link pass unseen.) The Linux build's lint alone: its
+# header filter is the one every build's lint takes, and the whole lint of
+# the same tree is make lint's own stage in CI.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scratch=$(mktemp -d)
@@ -22,7 +24,7 @@ CPP
 git -C "$scratch/towers" -c user.name=lint -c user.email=lint@localhost commit -q -am "An else after a return"
 ln -s towers "$scratch/link"
 cd "$scratch/link"
-if make lint >"$scratch/lint.log" 2>&1; then
+if make lint LINT_PRESETS=lint >"$scratch/lint.log" 2>&1; then
     echo "FAIL: make lint through a symbolic link passed an else after a return in tower/tower.h"
     exit 1
 fi
