@@ -221,11 +221,15 @@ fuzz:
 
 # Line and branch coverage of the programs' code: each as text, and both
 # as HTML in coverage/index.html in the coverage build's folder. No threshold.
+# The tests but the slow ones, whose hundreds of trials (make test and make
+# sanitize run them) reach no line and no branch that the others do not.
 coverage_of = gcovr -r . $(call build_dir,coverage) --exclude-unreachable-branches --exclude-throw-branches \
 	--exclude '.*_test\.(cpp|h)' --exclude 'tests/' --exclude 'bench/' --exclude '$(call build_dir,coverage)/'
 coverage:
 	$(call need,gcovr)
-	$(MAKE) test PRESET=coverage
+	$(call compile,coverage)
+	$(call require,coverage,tests)
+	$(call run_tests,coverage,-LE 'wine|slow')
 	mkdir -p $(call build_dir,coverage)/coverage
 	$(coverage_of) --txt
 	$(coverage_of) --branches --txt
