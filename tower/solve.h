@@ -22,6 +22,12 @@ void tower_solve(TowerState& tower, OnMultiple on_multiple);
 
 namespace tower_detail {
 
+// Peg numbers are unsigned in the solve: as array indices they then need
+// no sign extension.
+using Peg = std::uint32_t;
+
+constexpr Peg next_peg(Peg peg) { return peg == 2 ? 0 : peg + 1; }
+
 // The solve works on a copy of the pegs, each with a floor under it: slot 0
 // holds a disk larger than every disk, and the disks of a peg lie in slots 1
 // up. A peg's top is a pointer to the slot of its top disk, and an empty

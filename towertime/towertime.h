@@ -65,8 +65,8 @@ double run_benchmark(std::FILE* out, ClockFn clock) {
     tower_solve<progress_interval>(tower, ProgressLines{nullptr});
     tower_init(tower, disks, benchmark_slots);
     const std::int32_t t0 = clock();
-    // The passes (the progress test, tower_step, tower_done) run in the
-    // engine's loop, which calls back for each progress line.
+    // The passes of the progress test, tower_step and tower_done, as the
+    // timed loop makes them, which calls back for each progress line.
     tower_solve<progress_interval>(tower, ProgressLines{out});
     print(out, "Ende!\n");
     const std::int32_t t1 = clock();
