@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "console/browser/key_events_browser.h"
 #include "console/console.h"
-#include "console/web/key_events_web.h"
 
 // Windows' values, so that this table needs no <windows.h>.
 namespace windows {
@@ -34,7 +34,7 @@ struct WindowsKey {
     std::u16string typed;
 };
 
-// The modifiers of web/key_events_web.h, named as Windows' are here.
+// The modifiers of console/browser/key_events_browser.h, named as Windows' are here.
 namespace browser {
 inline constexpr std::uint32_t shift = browser_shift, ctrl = browser_ctrl, alt = browser_alt, meta = browser_meta,
                                alt_graph = browser_alt_graph;

@@ -1,4 +1,4 @@
-// What each platform's folder provides (posix/, windows/, web/: CMake
+// What each platform's folder provides (posix/, windows/, browser/: CMake
 // builds the one of the system built for), one line each. The shared parts
 // of console/ and the programs call these and know nothing else of the
 // platform.

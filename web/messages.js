@@ -13,7 +13,7 @@ const toWorker = Object.freeze({
   // {type, name}: run the program loaded as name (compiled once)
   run: 'run',
   // {type, key, modifiers}: a key press: KeyboardEvent.key, and the
-  // modifier bits of console/web/key_events_web.h
+  // modifier bits of console/browser/key_events_browser.h
   key: 'key',
   // {type, shown}: whether the page can be seen
   shown: 'shown',

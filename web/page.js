@@ -308,7 +308,7 @@
 
   // input: the visitor's keys, presses on the terminal, the page hidden, the buttons.
   (function input() {
-    // The bits of the modifiers held, by the table of console/web/key_events_web.h (key-modifiers.js).
+    // The bits of the modifiers held, by the table of console/browser/key_events_browser.h (key-modifiers.js).
     function modifiersOf(event) {
       let bits = 0;
       for (const modifier of keyModifiers) if (event.getModifierState(modifier.name)) bits |= modifier.bit;

@@ -1,14 +1,14 @@
 // For the browser tests: the keys of the shared table (console/key_table_test.h)
 // that a browser reports, one JSON object a line with its name, its code and
 // its keydown event: its key, and the modifiers held by their names in the
-// table of console/web/key_events_web.h, so that the tests press them from
+// table of console/browser/key_events_browser.h, so that the tests press them from
 // the one table.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "console/browser/key_events_browser.h"
 #include "console/key_table_test.h"
-#include "console/web/key_events_web.h"
 
 namespace {
 

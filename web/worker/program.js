@@ -1,7 +1,7 @@
 // program: a program compiled, instantiated and run on (program.compiled,
 // loaded, instantiate, proceed), with the two calls of console/ that leave
-// it for the worker's event loop: the wait for a key (web/terminal_web.cpp)
-// and a turn for the event loop during a busy wait (web/platform_web.cpp).
+// it for the worker's event loop: the wait for a key (console/browser/terminal_browser.cpp)
+// and a turn for the event loop during a busy wait (console/browser/platform_browser.cpp).
 // A page without cross-origin isolation (any plain server) has no
 // SharedArrayBuffer for a worker to block on, so each of them unwinds the
 // program's call stack into space the program gives, with Binaryen's

@@ -1,4 +1,4 @@
-#include "console/web/key_events_web.h"
+#include "console/browser/key_events_browser.h"
 
 #include <gtest/gtest.h>
 

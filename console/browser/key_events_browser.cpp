@@ -1,6 +1,6 @@
 // A browser's key presses turned into keys, with the same codes as the bytes
 // a terminal sends on POSIX (see KeyCode).
-#include "console/web/key_events_web.h"
+#include "console/browser/key_events_browser.h"
 
 #include <algorithm>
 #include <cstdint>

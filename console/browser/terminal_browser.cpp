@@ -1,7 +1,7 @@
 // The console in a browser: keys come from the page.
 //
 // The program runs in a Worker, and the page sends it each key press as a
-// message: KeyboardEvent's key string and modifiers (web/key_events_web.cpp
+// message: KeyboardEvent's key string and modifiers (console/browser/key_events_browser.cpp
 // turns them into the key). A Worker could block on a message only over a
 // SharedArrayBuffer, which a page has only when its server isolates it
 // with headers of its own; so instead the wait hands control back to the
@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/browser/key_events_browser.h"
 #include "console/console.h"
 #include "console/platform.h"
-#include "console/web/key_events_web.h"
 
 namespace {
 
