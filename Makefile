@@ -180,7 +180,7 @@ web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 solve_programs = towertime towertime_no_asyncify
 test-web: web
 	$(need_browsers)
-	tests/release/site_pages.py $(web_folder)/site/*.html $(web_folder)/test-site/key_probe.html
+	tests/release/site_pages.py $(web_folder)/site/*.html $(web_folder)/test-site/page_key_probe.html
 	node web/test/solve-loop.mjs $(foreach program,$(solve_programs),\
 		$(web_folder)/web/programs/$(program).wasm $(web_folder)/web/$(program).wasm-opt.txt)
 	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_TEST_SITE=$(web_folder)/test-site \

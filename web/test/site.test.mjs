@@ -259,7 +259,7 @@ for (const browser of chosenBrowsers()) {
 
     test('of two keys typed before the wait, the first is the one it reads', patience, async () => {
       const gate = `probe-${browser.name}`;
-      const watched = await visit('/key_probe.html', { hooks: [`gate=${gate}`] });
+      const watched = await visit('/page_key_probe.html', { hooks: [`gate=${gate}`] });
       const { page } = watched;
       await server.gateRequested(gate);
       await page.press(['a']);
@@ -276,7 +276,7 @@ for (const browser of chosenBrowsers()) {
       : ['Shift', 'Control', 'Alt', 'Meta'];
 
     test(`${alone.join(', ')} pressed alone leave the wait going; the next key ends it`, patience, async () => {
-      const watched = await visit('/key_probe.html');
+      const watched = await visit('/page_key_probe.html');
       const { page } = watched;
       await stateReads(page, 'waiting for a key');
       for (const key of alone) await page.press([key]);
@@ -290,7 +290,7 @@ for (const browser of chosenBrowsers()) {
 
     test(`each of ${pressable.length} keys of the shared table ends the wait with the code of every system`,
       patience, async () => {
-      const watched = await visit('/key_probe.html');
+      const watched = await visit('/page_key_probe.html');
       const { page } = watched;
       const read = {};
       const wanted = {};
@@ -321,7 +321,7 @@ for (const browser of chosenBrowsers()) {
 
     test(`${Object.keys(presses).join(', ')} on the terminal each end the wait, as a key the browser cannot ` +
       'name, and a click elsewhere does not', patience, async () => {
-      const watched = await visit('/key_probe.html', { viewport: { width: 1000, height: 900, touch: true } });
+      const watched = await visit('/page_key_probe.html', { viewport: { width: 1000, height: 900, touch: true } });
       const { page } = watched;
       await stateReads(page, 'waiting for a key');
       // Had a click beside the terminal counted, the key after it would not be the one read.
