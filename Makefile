@@ -71,11 +71,11 @@ test: build
 # seconds in alternating runs; then, with the browsers here, towertime in
 # each of them (bench-web).
 has_clang = $(shell command -v clang++ >/dev/null 2>&1 && echo yes)
-# The browsers of the tests and what they need, as web/test/engines.mjs
-# lists them (each engine's browser, its screen, the files' watch), and
-# the web build's tools.
-# Without node, engines.mjs names none, and node itself is found missing.
-browser_tools = wasm-opt node $$(node web/test/engines.mjs tools 2>/dev/null)
+# The browsers of the tests and what they need, as web/test/browsers.mjs
+# lists them (each browser, WebKit's screen, the files' watch), and the web
+# build's tools. Without node, browsers.mjs names none, and node itself is
+# found missing.
+browser_tools = wasm-opt node $$(node web/test/browsers.mjs tools 2>/dev/null)
 need_browsers = @for tool in $(browser_tools); do command -v $$tool >/dev/null 2>&1 || { $(call missing,$$tool); }; done
 has_browsers = $(shell for tool in $(browser_tools); do command -v $$tool >/dev/null 2>&1 || exit; done; echo yes)
 bench:
@@ -90,7 +90,7 @@ endif
 ifeq ($(has_browsers),yes)
 	$(MAKE) bench-web
 else
-	@echo "bench: no figures for the browsers, which need each engine's browser, Node.js and the web build's tools (make test-web says which are missing)" >&2
+	@echo "bench: no figures for the browsers, which need each browser, Node.js and the web build's tools (make test-web says which are missing)" >&2
 endif
 
 # The two programs into $(PREFIX)/bin, their manual pages into $(PREFIX)/share/man/man1.
@@ -174,7 +174,7 @@ web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 	$(call need,npm)
 	cd web && npm ci --no-audit --no-fund >&2
 
-# The site in each browser engine (web/test/engines.mjs), served on a free
+# The site in each browser (web/test/browsers.mjs), served on a free
 # port of this machine and opened from the disk (web/test/), after the
 # checks of the pages' text and of the solve's loops in towertime's programs.
 solve_programs = towertime towertime_no_asyncify
@@ -186,7 +186,7 @@ test-web: web
 	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_TEST_SITE=$(web_folder)/test-site \
 		node --test --test-concurrency=1 test/site.test.mjs
 
-# towertime in each browser engine: its first runs on fresh pages, its settled
+# towertime in each browser: its first runs on fresh pages, its settled
 # runs, against the yardstick (bench.html) and against the native build
 # (web/test/bench.mjs): the browsers' part of make bench.
 bench-web: web

@@ -10,8 +10,8 @@
 - Every count of towertime's lines (`towertime | wc -l` prints N) is the checker's.
 - Every speed goal (towertime "at most N times" a peer, "more than N times", "N times its time") is one that
   bench/peers.cmake sets.
-- Every list of the browser engines, in parentheses after "engine" or "engines", names each engine that
-  web/test/engines.mjs lists, and no other.
+- Every list of the browsers, in parentheses after "browser" or "browsers" and naming one of them, names
+  each browser that web/test/browsers.mjs lists, and no other.
 - The architecture guide (docs/architecture.md) names every folder of the tree, as `FOLDER/`.
 Exit status 1, saying where and what, when one is wrong, or when no document says any of them.
 """
@@ -159,27 +159,28 @@ def goals():
 
 
 @functools.lru_cache(maxsize=None)
-def engines():
-    """The browser engines that web/test/engines.mjs lists, by the names that the documents give them."""
-    listed = open(os.path.join(ROOT, "web", "test", "engines.mjs"), encoding="utf-8").read()
+def browsers():
+    """The browsers that web/test/browsers.mjs lists, by the names that the documents give them."""
+    listed = open(os.path.join(ROOT, "web", "test", "browsers.mjs"), encoding="utf-8").read()
     return set(re.findall(r"shown: '([^']+)'", listed))
 
 
-def check_engines(text):
-    """Each list of the engines that says it is all of them; how many there were."""
-    known = engines()
+def check_browsers(text):
+    """Each list of the browsers that says it is all of them; how many there were."""
+    known = browsers()
     lists = 0
-    for listed in re.findall(r"\bengines? \(([^)]*)\)", text):
+    for listed in re.findall(r"\bbrowsers? \(([^)]*)\)", text):
         # Each item of the list that begins with a name: "headless Chromium", "WebKit's".
         named = set()
         for item in re.split(r",\s*|\s+and\s+", listed):
             words = [word for word in item.split() if word != "headless"]
             if words and words[0][0].isupper():
                 named.add(re.sub(r"'s$", "", words[0]))
-        if not named:
+        # A list of other things (the devices a browser runs on) names none of them.
+        if not named & known:
             continue
         if named != known:
-            raise Wrong("lists the browser engines as %s; web/test/engines.mjs has %s"
+            raise Wrong("lists the browsers as %s; web/test/browsers.mjs has %s"
                         % (", ".join(sorted(named)), ", ".join(sorted(known))))
         lists += 1
     return lists
@@ -202,7 +203,7 @@ def check_figures(path):
             raise Wrong("names a goal of %s, which bench/peers.cmake does not set (it sets %s)"
                         % (goal, ", ".join(sorted(known))))
         said += 1
-    return said + check_engines(text)
+    return said + check_browsers(text)
 
 
 def folders(root):

@@ -1,4 +1,4 @@
-// make bench-web: towertime's speed in each engine (headless Chromium,
+// make bench-web: towertime's speed in each browser (headless Chromium,
 // headless Firefox, WebKit), as a visitor meets it and settled:
 //
 // - fresh pages, served and from the disk: LAUNCHES times a new browser
@@ -19,7 +19,7 @@
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { chosenBrowsers, launch, stateReads, textOf, until } from './browsers.mjs';
+import { chosenBrowsers, launch, stateReads, textOf, until } from './drivers.mjs';
 import { millisecondsShown, resultLineOf } from './expected.mjs';
 import { serve } from './server.mjs';
 

@@ -1,4 +1,4 @@
-// The site in real browsers, one engine after another: headless Chromium,
+// The site in real browsers, one after another: headless Chromium,
 // headless Firefox and WebKit, on pages served by a plain static server of
 // this machine, and on pages opened from the disk. What a user sees is
 // checked: #state's words, #output's text (all the program printed, LF
@@ -12,9 +12,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { pathToFileURL } from 'node:url';
-import { chosenBrowsers, focusIn, follow, freePort, launch, middleOf, stateReads, textOf, until } from './browsers.mjs';
+import { chosenBrowsers, focusIn, follow, freePort, launch, middleOf, stateReads, textOf, until } from './drivers.mjs';
 import { browserKeys, frame, keyCodes, millisecondsShown, resultLineOf, root, towertimeOutputFault } from './expected.mjs';
-import { engines } from './engines.mjs';
+import { browsers } from './browsers.mjs';
 import { serve } from './server.mjs';
 
 // The site, and the tests' own pages beside it (make test-web names both).
@@ -31,7 +31,7 @@ const frameSpacer = '\n'.repeat(11);
 // that types the character it names is pressed without it.
 function pressedFor(key, browser) {
   if (browser.cannotPress?.(key)) return null;
-  const held = key.held.filter((name) => !(name === 'AltGraph' && browser.keys === 'webdriver'));
+  const held = key.held.filter((name) => !(name === 'AltGraph' && browser.protocol === 'webdriver'));
   return [...held, key.key];
 }
 
@@ -137,7 +137,7 @@ async function filesOpened(folder) {
   };
 }
 
-// The engines whose group has run, as far as launching their browser.
+// The browsers whose group has run, as far as launching them.
 const ran = [];
 
 // TOWERS_BROWSERS=firefox (or chromium, webkit) runs one of them alone.
@@ -271,7 +271,7 @@ for (const browser of chosenBrowsers()) {
     });
 
     // WebDriver's keys have no lock keys and no AltGr.
-    const alone = browser.keys === 'devtools'
+    const alone = browser.protocol === 'devtools'
       ? ['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock', 'ScrollLock', 'CapsLock']
       : ['Shift', 'Control', 'Alt', 'Meta'];
 
@@ -608,9 +608,9 @@ for (const browser of chosenBrowsers()) {
   });
 }
 
-// Every engine of engines.mjs has had its group here (the documents that
-// list them are held to engines.mjs by tests/documents/facts.py).
+// Every browser of browsers.mjs has had its group here (the documents that
+// list them are held to browsers.mjs by tests/documents/facts.py).
 const chosen = process.env.TOWERS_BROWSERS;
-test('every engine has been tested', { skip: chosen && `TOWERS_BROWSERS chose ${chosen}` }, () => {
-  assert.deepEqual([...ran].sort(), engines.map((engine) => engine.name).sort());
+test('every browser has been tested', { skip: chosen && `TOWERS_BROWSERS chose ${chosen}` }, () => {
+  assert.deepEqual([...ran].sort(), browsers.map((browser) => browser.name).sort());
 });
