@@ -1,6 +1,6 @@
 # Front door: short commands over the builds that CMakePresets.json lists,
-# each in the folder that its preset names (cmake/preset-folder.cmake).
-# `make test PRESET=clang` runs any preset's tests.
+# each by its presets (configure, build and test) in its folder,
+# build/PRESET. `make test PRESET=clang` runs any preset's tests.
 PRESET ?= release
 # The CPU of `make test-cross`: one of the presets cross-ARCH.
 ARCH ?= aarch64
@@ -21,8 +21,8 @@ ifneq ($(shell command -v ninja 2>/dev/null),)
 export CMAKE_GENERATOR ?= Ninja
 endif
 
-# The build folder of a preset, as CMakePresets.json names it.
-build_dir = $(shell cmake -DPRESET=$(1) -P cmake/preset-folder.cmake)
+# The build folder of a preset, as CMakePresets.json makes it.
+build_dir = build/$(1)
 presets = $(shell cmake --list-presets 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p')
 CROSS_ARCHES = $(patsubst cross-%,%,$(filter cross-%,$(presets)))
 
@@ -38,10 +38,11 @@ require = @if [ -f $(call build_dir,$(1))/$(2)-unavailable.txt ]; then cat $(cal
 # configure PRESET: in the preset's own folder.
 configure = @$(call check_for,cmake); cmake/configure.sh $(call build_dir,$(1)) --preset $(1) -DTOWERS_WERROR=$(WERROR)
 # build_only PRESET [TARGETS]: a preset's folder, configured before.
-build_only = cmake --build $(call build_dir,$(1)) $(2) >&2
+build_only = cmake --build --preset $(1) $(2) >&2
 compile = $(call configure,$(1)) && $(call build_only,$(1),$(2))
-# Every test of the build but the Wine tests (make test-windows runs those).
-run_tests = ctest --test-dir $(call build_dir,$(1)) --output-on-failure --no-tests=error -j $(JOBS) $(or $(2),-LE wine)
+# The tests of the build, as its test preset chooses them: all but the Wine
+# tests, which make test-windows runs by the preset wine.
+run_tests = ctest --preset $(1) -j $(JOBS) $(2)
 
 .PHONY: all build run view test bench install uninstall sanitize test-libcxx cross test-cross test-cross-all windows \
 	test-windows dist-windows web test-web bench-web lint fuzz coverage dist sign test-dist clean
@@ -142,14 +143,14 @@ windows:
 # (driven by a harness built for this system, the preset wine), then the
 # Wine launcher itself. On a busy machine Wine now and then starts a program
 # wrongly (once a program found no console to read and ended at once), so
-# a test that fails under Wine runs once more: a fault of ours fails twice.
-under_wine = --repeat until-pass:2
+# a test that fails under Wine runs once more (the test presets windows and
+# wine): a fault of ours fails twice.
 test-windows: windows
 	$(call require,windows,tests)
-	$(call run_tests,windows,-LE wine $(under_wine))
+	$(call run_tests,windows)
 	$(call compile,wine,--target wine_terminal_test)
 	$(call require,wine,tests)
-	$(call run_tests,wine,-L wine $(under_wine))
+	$(call run_tests,wine)
 	tests/release/wine_script_test.sh $(call build_dir,windows)
 
 # The zip for Windows users, in the Windows build's folder, checked:
@@ -249,6 +250,6 @@ sign:
 test-dist:
 	tests/release/dist_test.sh
 
-# Every preset's folder, the folder that holds the release builds', and dist/.
+# Every build's folder, and dist/.
 clean:
-	rm -rf dist $(foreach preset,$(presets),$(call build_dir,$(preset))) $(dir $(call build_dir,dist-packages))
+	rm -rf build dist

@@ -15,8 +15,8 @@
 #   towerview.html, bench.html
 #   SHA256SUMS                             over all of them
 #   SHA256SUMS.asc                         its signature, with SIGNING_KEY (a gpg key of KEYS) set
-# Each is built by its preset dist-* of CMakePresets.json, in the folder the
-# preset names. `dist.sh --source-only` makes the source tarball alone.
+# Each is built by its preset dist-* of CMakePresets.json, in its folder,
+# build/PRESET. `dist.sh --source-only` makes the source tarball alone.
 # Needs what `make test-cross` and `make windows` need, and dpkg-shlibdeps,
 # rpmbuild and, to sign, gpg.
 #
@@ -70,9 +70,9 @@ export SOURCE_DATE_EPOCH
 out=dist
 # The release's presets, and the folder of each.
 dist_presets=$(cmake --list-presets | sed -n 's/^ *"\(dist-[^"]*\)".*/\1/p')
-folder() { cmake -DPRESET="$1" -P cmake/preset-folder.cmake; }
+folder() { echo "build/$1"; }
 # Where the archives' contents are put together: beside the release builds.
-work=$(dirname "$(folder dist-packages)")
+work=build/dist-files
 
 rm -rf "$out" "$work"
 for preset in $dist_presets; do rm -rf "$(folder "$preset")"; done
@@ -83,7 +83,7 @@ build() {
     local preset=dist-$1
     shift
     cmake --preset "$preset" "$@" >/dev/null
-    cmake --build "$(folder "$preset")" >/dev/null
+    cmake --build --preset "$preset" >/dev/null
 }
 
 # A value of a build's CMake cache.

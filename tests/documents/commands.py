@@ -41,7 +41,7 @@ def on_terminal_driver():
     driver = os.path.join(ROOT, folder, "tests", "programs", "on_terminal")
     if not os.access(driver, os.X_OK):
         env = make_environment()
-        for step in (["cmake", "--preset", "release"], ["cmake", "--build", folder, "--target", "on_terminal"]):
+        for step in (["cmake", "--preset", "release"], ["cmake", "--build", "--preset", "release", "--target", "on_terminal"]):
             done = subprocess.run(step, cwd=ROOT, env=env, capture_output=True, text=True)
             if done.returncode != 0:
                 raise Failed("the terminal driver cannot be built: %s\n%s" % (" ".join(step), done.stdout + done.stderr))

@@ -88,6 +88,8 @@ def kind_of(command):
         return "make"
     if command.startswith("python3 -m http.server "):
         return "serve"
+    if command.startswith("cmake --preset "):
+        return "cmake"
     if command.startswith("sudo apt install "):
         return "apt"
     if command.startswith(OTHER_SYSTEMS):
@@ -102,20 +104,20 @@ def make_target(command):
 
 
 def build_commands():
-    """The make commands and the servers, but for those that another one's check runs too."""
+    """The make commands, the servers and the commands of the presets, but for those that another one's check
+    runs too."""
     places = command_places()
     lines = list(places)
     unknown = ["%s (%s)" % (line, places[line]) for line in lines if kind_of(line) is None]
     if unknown:
         raise Failed("the documents have commands that nothing here checks: " + "; ".join(unknown))
-    return [line for line in lines
-            if kind_of(line) == "serve" or (kind_of(line) == "make" and make_target(line) != "uninstall")]
+    return [line for line in lines if kind_of(line) in ("serve", "cmake")
+            or (kind_of(line) == "make" and make_target(line) != "uninstall")]
 
 
 def preset_folder(preset):
-    """The build folder of a preset, as CMakePresets.json names it."""
-    return subprocess.run(["cmake", "-DPRESET=" + preset, "-P", os.path.join(ROOT, "cmake", "preset-folder.cmake")],
-                          capture_output=True, text=True, check=True).stdout.strip()
+    """The build folder of a preset, as CMakePresets.json makes it."""
+    return os.path.join("build", preset)
 
 
 def run_without_terminal(command, env=None, where=ROOT):

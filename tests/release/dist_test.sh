@@ -150,7 +150,7 @@ for cpu in $(cmake --list-presets | sed -n 's/^ *"dist-static-\([^"]*\)".*/\1/p'
         grep -q "They need Linux $kernel or later." "$tarball/README" || fail "$name: its README does not say Linux $kernel"
     done
     sse2=$(sed -n 's/^TOWERS_DOUBLES_ROUNDED_AT_ONCE_WITH_SSE2:INTERNAL=//p' \
-        "$(cmake -DPRESET="dist-static-$cpu" -P cmake/preset-folder.cmake)/CMakeCache.txt")
+        "build/dist-static-$cpu/CMakeCache.txt")
     if [ "$sse2" = 1 ]; then
         grep -q "SSE2" "$tarball/README" || fail "$name: built for SSE2, its README does not say so"
     else
@@ -162,7 +162,7 @@ check_programs "binary tarball" "$binaries/bin/towertime" "$binaries/bin/towervi
 
 # The Windows zip, and the site's.
 tests/release/windows_zip_test.sh "$dist/towers-$version-windows-x86_64.zip" && pass "the Windows zip" || fail "the Windows zip"
-tests/release/web_zip_test.sh "$dist/towers-$version-web.zip" "$(cmake -DPRESET=dist-web -P cmake/preset-folder.cmake)/site-files.txt" \
+tests/release/web_zip_test.sh "$dist/towers-$version-web.zip" "build/dist-web/site-files.txt" \
     "$dist/SHA256SUMS" && pass "the site's zip" || fail "the site's zip"
 
 # The .debs: the licence, and a dependency on the package of every library
@@ -324,7 +324,7 @@ source=$scratch/another/path/towers-$version
 grep -q "MIT License" "$source/LICENSE" || fail "the source tarball has no MIT LICENSE"
 if as_another_user "$source" make test >"$scratch/source-build.log" 2>&1; then
     pass "the source tarball builds and passes its tests"
-    built=$source/$(cd "$source" && cmake -DPRESET=release -P cmake/preset-folder.cmake)
+    built=$source/build/release
     check_programs "source tarball" "$built/towertime/towertime" "$built/towerview/towerview"
 else
     tail -n 30 "$scratch/source-build.log"
