@@ -7,7 +7,7 @@
 # For each build folder, towertime against each peer built by the same
 # compiler; then the towertime of each further build against the first
 # build's (Clang's against GCC's). The peers, and what each is, are those of
-# bench/peers.cmake, as the build lists them in bench/peers.txt.
+# bench/peers.cmake, as each build lists them in the peers.txt of its bench/.
 #
 # The host's speed drifts and flips between phases, so a figure is not a
 # ratio of medians: each peer run stands between two runs of the program

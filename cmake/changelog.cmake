@@ -2,7 +2,7 @@
 #   TOWERS_RELEASE_DATE    the date of this version (YYYY-MM-DD), for the
 #                          manual pages (the version is the newest section's,
 #                          read in CMakeLists.txt)
-#   packaging/changelog    Debian's changelog, every release
+#   changelog              Debian's changelog, every release, in the build's packaging/
 #   rpm_changelog          the RPM's %changelog, every release, for its build recipe
 # A section is its heading (TOWERS_RELEASE_HEADING, cmake/version.cmake),
 # then items "- text", whose further lines are indented.

@@ -340,7 +340,7 @@
     });
 
     // A page that no one sees has nothing to show: the worker lets a busy
-    // wait rest while the page is hidden (worker.js).
+    // wait rest while the page is hidden (worker/runner.js).
     document.addEventListener('visibilitychange', run.tellShown);
 
     document.getElementById('stop').addEventListener('click', run.stop);

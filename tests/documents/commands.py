@@ -36,7 +36,7 @@ from packages import check_packages, check_presets
 
 
 def on_terminal_driver():
-    """tests/programs/on_terminal of the release build, built first if it is not there."""
+    """The release build's on_terminal (tests/programs/on_terminal.cpp), built first if it is not there."""
     folder = preset_folder("release")
     driver = os.path.join(ROOT, folder, "tests", "programs", "on_terminal")
     if not os.access(driver, os.X_OK):

@@ -1,7 +1,7 @@
 // on_terminal [STEP...] -- PROGRAM [ARGUMENT...]: runs the program on a new
-// pseudo-terminal, as a user's terminal would (tests/terminal/terminal.h),
+// pseudo-terminal, as a user's terminal would (tests/terminal/harness/terminal.h),
 // takes the steps one after another, and writes what the terminal showed
-// to standard output. tests/documents/commands.py drives the README's commands
+// to standard output. tests/documents/commands.py drives the documents' commands
 // so. The steps:
 //   --until TEXT N   reads on until TEXT has shown N times in all
 //   --raw            waits until the terminal is in raw mode (neither line

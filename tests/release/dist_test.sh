@@ -24,7 +24,7 @@
 #     its tests, and makes the same release again, itself included;
 #   - there, a SIGNING_KEY that KEYS lacks is refused before anything is
 #     written, and one that it holds (a throwaway key, added to that copy's
-#     KEYS) signs; the README's own commands then check the download.
+#     KEYS) signs; the Releasing guide's own commands then check the download.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . tests/release/program_checks.sh
@@ -334,7 +334,7 @@ makes_the_same_release "the source tarball" "$source"
 
 # Signing, with throwaway keys (never kept: the keyring is in the scratch
 # folder): a key that KEYS lacks is refused before anything is written; one
-# added to this copy's KEYS signs, and the README's commands check the
+# added to this copy's KEYS signs, and the Releasing guide's commands check the
 # release with KEYS as a user's keyring would have it.
 export GNUPGHOME=$scratch/gnupg
 mkdir -m 700 "$GNUPGHOME"
@@ -365,8 +365,8 @@ if as_another_user "$source" make sign SIGNING_KEY="$signer" >"$scratch/sign.log
     cp "$source"/dist/* "$source/KEYS" "$check/"
     GNUPGHOME=$scratch/user-gnupg
     mkdir -m 700 "$GNUPGHOME"
-    tests/documents/commands.py download "$check" && pass "the README's commands check the signed release" ||
-        fail "the README's commands do not check the signed release"
+    tests/documents/commands.py download "$check" && pass "the Releasing guide's commands check the signed release" ||
+        fail "the Releasing guide's commands do not check the signed release"
 else
     cat "$scratch/sign.log"
     fail "a key of KEYS does not sign"

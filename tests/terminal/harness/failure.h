@@ -1,6 +1,6 @@
 // How the harness says what went wrong: a failure of the running test in the
 // GoogleTest programs (they include gtest_failures.h), a line on standard
-// error elsewhere (on_terminal, the README's driver).
+// error elsewhere (on_terminal, the documents' driver).
 #pragma once
 
 #include <string>

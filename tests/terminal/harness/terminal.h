@@ -1,5 +1,5 @@
 // The harness that runs programs on a pseudo-terminal as a user's terminal
-// would, for the terminal tests and for on_terminal (the README's driver).
+// would, for the terminal tests and for on_terminal (the documents' driver).
 // Its parts, each a header of its own:
 //   pseudo_terminal.h  a program on a new terminal: what it shows, the keys
 //                      typed, the terminal's mode, the program's end
