@@ -12,6 +12,10 @@
   bench/peers.cmake sets.
 - Every list of the browsers, in parentheses after "browser" or "browsers" and naming one of them, names
   each browser that web/test/browsers.mjs lists, and no other.
+- Every figure of the programs that the code sets, wherever a document says it: the progress interval (a
+  progress line "every N moves", a call "per million moves"; towertime/towertime.h), towerview's frame
+  delay ("every half second", "half a second"; towerview/towerview.h) and the warm-up solve's disks ("solves
+  a N-disk tower" before the clock, "a warm-up solve of N disks"; towertime/towertime.h).
 - The architecture guide (docs/architecture.md) names every folder of the tree, as `FOLDER/`.
 Exit status 1, saying where and what, when one is wrong, or when no document says any of them.
 """
@@ -159,6 +163,42 @@ def goals():
 
 
 @functools.lru_cache(maxsize=None)
+def code_figure(path, name):
+    """The value of `inline constexpr ... NAME = N;` in the project's file `path`."""
+    text = open(os.path.join(ROOT, path), encoding="utf-8").read()
+    found = re.search(r"constexpr [\w:]+ %s = (\d+);" % name, text)
+    if not found:
+        raise Wrong("%s sets no %s, which the documents say" % (path, name))
+    return int(found.group(1))
+
+
+# The ways the documents say a figure: a phrase, what it says the figure is (a number, or the number that a
+# group of it spells out), and the figure in the code.
+NUMBER_WORDS = {"million": 1000000, "half a second": 500, "half second": 500, "half-second": 500}
+FIGURES = (
+    (re.compile(r"(?:progress )?line every (\d+|million) moves"), ("towertime/towertime.h", "progress_interval")),
+    (re.compile(r"\bper (million) moves"), ("towertime/towertime.h", "progress_interval")),
+    (re.compile(r"\b(half a second|half second|half-second)\b"), ("towerview/towerview.h", "frame_delay_ms")),
+    (re.compile(r"solves an? (\d+)-disk tower\b[^.]*silently|silently[^.]*\ban? (\d+)-disk tower|"
+                r"warm-up solve of (\d+) disks"), ("towertime/towertime.h", "warm_up_disks")),
+)
+
+
+def check_code_figures(text):
+    """Each figure that the code sets, as the text says it; how many there were."""
+    said = 0
+    for phrase, (path, name) in FIGURES:
+        for found in phrase.finditer(text):
+            words = next(group for group in found.groups() if group)
+            value = NUMBER_WORDS[words] if words in NUMBER_WORDS else int(words)
+            figure = code_figure(path, name)
+            if value != figure:
+                raise Wrong("says %r: %d, where %s sets %s = %d" % (found.group(0), value, path, name, figure))
+            said += 1
+    return said
+
+
+@functools.lru_cache(maxsize=None)
 def browsers():
     """The browsers that web/test/browsers.mjs lists, by the names that the documents give them."""
     listed = open(os.path.join(ROOT, "web", "test", "browsers.mjs"), encoding="utf-8").read()
@@ -203,7 +243,7 @@ def check_figures(path):
             raise Wrong("names a goal of %s, which bench/peers.cmake does not set (it sets %s)"
                         % (goal, ", ".join(sorted(known))))
         said += 1
-    return said + check_browsers(text)
+    return said + check_browsers(text) + check_code_figures(text)
 
 
 def folders(root):
