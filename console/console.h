@@ -45,26 +45,16 @@ enum KeyCode : int {
 
 // For a program that will wait for a key: from now until the process ends,
 // keys typed on the console are kept for wait_key, neither echoed nor
-// edited, so that every key counts and none shows up in the output. Signal
-// keys such as Ctrl+C still work until the wait. Not when standard output
-// is a pipe: the program at its other end (a pager) may use the console
-// too, and would take our mode for the user's. A job in the background
-// leaves the console to the job in front, and holds keys once it is in
-// front itself. The console's mode is put back when the process exits and
-// when a signal ends or stops it, unless another program has set its own
-// since. Does nothing without a console.
+// edited. How the key wait shares the console with the shell and the other
+// programs of the job is the user's to know from towertime's manual page
+// (towertime/towertime.1.in), and docs/terminal.md says how the code does
+// it. Does nothing without a console.
 void hold_keys();
 
-// Waits for one key press on the process's console (not standard input) and
-// returns its code. Keys typed before the call count. While it waits the
-// console is in raw mode (no echo, no line editing, Ctrl+C is just a key).
-// With standard output in a pipe, a mode without echo that another program
-// of the job has set to read the console (a pager, a password prompt) is
-// left alone, signal keys and all, and no key is read while it is there:
-// raw mode comes back once that program has put a mode with echo back, or
-// once keys have lain unread for a second (no program reads them). The mode
-// it found is back before it returns, and the user's own mode when a signal
-// ends the process meanwhile. Returns key_none at once when there is no
+// Waits for one key press on the process's console (not standard input),
+// keys typed before the call included, in raw mode (no echo, no line
+// editing, Ctrl+C is just a key), and returns its code; the console's mode
+// is put back before it returns. Returns key_none at once when there is no
 // console.
 int wait_key();
 

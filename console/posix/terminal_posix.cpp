@@ -1,19 +1,8 @@
-// The console on POSIX systems: keys read from the process's terminal.
-//
-// The terminal is shared: with the shell, with the other programs of the
-// job (`towertime | less`, `towertime | sudo tee FILE` with its password
-// prompt), and with whatever job is in front while we run in the
-// background. Any of them may set its mode, save ours as the one to put
-// back, or put back a mode it saved long ago. So the program never trusts
-// what it did last: each step looks at the terminal, and the rules of
-// posix/terminal_rules_posix.h decide from what it shows whose the mode is and
-// what to set. This file makes the system calls: it opens the terminal,
-// looks and sets, and reads a key.
-//
-// Every way out gives the terminal back: a normal exit, a signal that ends
-// the process, and a stop (posix/terminal_signals_posix.h). When the process
-// continues and before each read of the key wait, it takes the terminal up
-// again; when it prints, only if its last look could not hold the keys.
+// The console on POSIX systems: keys read from the process's terminal. This
+// file makes the system calls: it opens the terminal, looks at it and sets
+// its mode, and reads a key. What a look leads to is decided by the rules
+// of posix/terminal_rules_posix.h, and docs/terminal.md says how the
+// terminal is shared with the shell and the other programs of the job.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>

@@ -3,12 +3,13 @@
 
   paths.py [ROOT]   checks the project under ROOT (the project's folder by default)
 
-A path is a word with a slash in it that begins with a folder of the project (`tests/terminal/harness/`,
-`web/test/drivers.mjs`), or that names a file or folder from the folder of the file that names it
-(`posix/terminal_posix.cpp` in console/). It must exist, from the project's folder or from that folder. A
-word with a placeholder in it (an upper-case part such as ARCH or NAME, `*`, `%`, `$`, `<`, `{`) stands
-for many paths and is not looked up, nor is an address (`https://...`), a path from the root (`/dev/tty`),
-or one that begins with a folder that the project does not have (`build/web/site`, `xterm/xterm.js`).
+A path is a word with a slash in it that begins with the name of a folder of the project
+(`tests/terminal/harness/`, `web/test/drivers.mjs`). It must exist, from the folder of the file that names
+it or from a folder above it, up to the project's: in console/posix/, the posix/ of console/ is found
+too. A word with a placeholder in it (an upper-case part such as ARCH or NAME, `*`, `%`, `$`, `<`, `{`)
+stands for many paths and is not looked up, nor is an address (`https://...`), a path from the root
+(`/dev/tty`), or one that begins with a folder that the project does not have (`build/web/site`,
+`xterm/xterm.js`).
 
 The documents are every Markdown file, manual page and text file for users; of every other file of the
 project, its comments are read: after `//` and between `/*` and `*/` in C++, JavaScript and CSS, after `#` in
@@ -121,25 +122,37 @@ def what_it_says(path):
     return []
 
 
+def project_folders(root):
+    """The names of the project's folders, anywhere in it."""
+    names = set()
+    for where, folders, _ in os.walk(root):
+        folders[:] = [name for name in folders if in_the_project(os.path.join(where, name, "x"), root)]
+        names.update(folders)
+    return names
+
+
 def missing_paths(root):
-    """Each path named and not there: (file, line, path)."""
-    top_folders = {name for name in os.listdir(root) if os.path.isdir(os.path.join(root, name))
-                   and in_the_project(os.path.join(root, name, "x"), root)}
+    """Each path named and not there: (file, line, path). A path is looked up from the folder of the file
+    that names it and from each folder above it, up to the project's."""
+    folder_names = project_folders(root)
     missing = []
     for path in files(root):
-        here = os.path.dirname(path)
+        places = []
+        at = os.path.dirname(path)
+        while True:
+            places.append(at)
+            if os.path.samefile(at, root):
+                break
+            at = os.path.dirname(at)
         for number, text in what_it_says(path):
             for found in PATH.finditer(text):
                 named = found.group(1).rstrip(".,;:)'`\"")
                 if PLACEHOLDER.search(named) or not named.strip("./"):
                     continue
-                first = named.split("/")[0]
-                if first not in top_folders and first not in (".", "..") and \
-                        not os.path.isdir(os.path.join(here, first)):
+                if named.split("/")[0] not in folder_names | {".", ".."}:
                     continue
-                if os.path.exists(os.path.join(root, named)) or os.path.exists(os.path.join(here, named)):
-                    continue
-                missing.append((os.path.relpath(path, root), number, named))
+                if not any(os.path.exists(os.path.join(place, named)) for place in places):
+                    missing.append((os.path.relpath(path, root), number, named))
     return missing
 
 
