@@ -8,8 +8,8 @@ A path is a word with a slash in it that begins with the name of a folder of the
 it or from a folder above it, up to the project's: in console/posix/, the posix/ of console/ is found
 too. A word with a placeholder in it (an upper-case part such as ARCH or NAME, `*`, `%`, `$`, `<`, `{`)
 stands for many paths and is not looked up, nor is an address (`https://...`), a path from the root
-(`/dev/tty`), or one that begins with a folder that the project does not have (`build/web/site`,
-`xterm/xterm.js`).
+(`/dev/tty`), one that begins with a folder that the project does not have (`build/web/site`,
+`xterm/xterm.js`), or one into a folder that is not the project's (npm's `web/node_modules/`).
 
 The documents are every Markdown file, manual page and text file for users; of every other file of the
 project, its comments are read: after `//` and between `/*` and `*/` in C++, JavaScript and CSS, after `#` in
@@ -21,7 +21,7 @@ import os
 import re
 import sys
 
-from documents import ROOT, in_the_project
+from documents import ROOT, in_the_project, the_projects
 
 PATH = re.compile(r"(?<![\w.:/@-])((?:\.\./|\./)?[\w.-]+(?:/[\w.*%$<>{}-]+)+/?)")
 PLACEHOLDER = re.compile(r"[*%$<>{}]|(?:^|/)[A-Z][A-Z0-9_]*(?:[./-]|$)|X\.Y\.Z")
@@ -149,7 +149,8 @@ def missing_paths(root):
                 named = found.group(1).rstrip(".,;:)'`\"")
                 if PLACEHOLDER.search(named) or not named.strip("./"):
                     continue
-                if named.split("/")[0] not in folder_names | {".", ".."}:
+                parts = named.split("/")
+                if parts[0] not in folder_names | {".", ".."} or not all(the_projects(part) for part in parts):
                     continue
                 if not any(os.path.exists(os.path.join(place, named)) for place in places):
                     missing.append((os.path.relpath(path, root), number, named))
