@@ -66,6 +66,17 @@ int occurrences(const std::string& text, const std::string& marker) {
 
 [[noreturn]] void exec_from_context(const void* command) { exec_command(*static_cast<const Command*>(command)); }
 
+// In a child about to start a session: every signal at its default action
+// and none blocked, as a terminal starts its shell, whatever the harness was
+// started with. (A command that a script starts with `&` ignores SIGINT and
+// SIGQUIT, and so would every program under it: Ctrl+C would end none.)
+void signals_as_a_terminal_gives_them() {
+    for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 }  // namespace
 
 Command::Command(int count, const char* const* given) {
@@ -124,6 +135,7 @@ Terminal start_session(const termios& mode, const Redirects& redirects, std::ini
     if (redirects.output_to_pipe && pipe(pipe_ends) != 0) harness_failure(system_error("pipe"));
     terminal.child = fork_to_exec();
     if (terminal.child == 0) {
+        signals_as_a_terminal_gives_them();
         setsid();
         ioctl(terminal.slave, TIOCSCTTY, 0);
         const int input = redirects.stdin_file ? open(redirects.stdin_file, O_RDONLY) : terminal.slave;
