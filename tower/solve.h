@@ -1,6 +1,7 @@
 // The timed loop: the engine's moves by the million, as towertime's timed
-// solve makes them, on a copy of the tower that every compiler keeps in
-// registers, with copies of the pass that each know their start peg.
+// solve makes them, on a floored copy of the pegs whose three tops and move
+// count live in variables of the loop's own, with a pass written out for
+// each start peg of a solve's cycle.
 #pragma once
 
 #include <algorithm>
@@ -9,13 +10,16 @@
 
 #include "tower/tower.h"
 
-// Solves the tower as a loop of passes would, each pass tower_step then
-// tower_done, until tower_done holds: at least one pass. Before each pass
-// whose `steps` is a multiple of `every` it calls `on_multiple(steps)` (the
-// benchmark's progress line). The same moves as tower_step, made on a copy
-// of the tower of its own meanwhile (see below). A constant `every`, so that
-// its remainder is never a division.
-template <std::int32_t every, typename OnMultiple>
+// Makes the passes of a loop on a tower of `disks` disks, each pass
+// tower_step then tower_done, until tower_done holds: at least one pass.
+// Before each pass whose `steps` is a multiple of `every` it calls
+// `on_multiple(steps)` (the benchmark's progress line), which returns whether
+// the solve goes on: one that returns false stops it there, before that
+// pass (the benchmark's warm-up). The same moves as tower_step, made on a
+// copy of the tower of its own meanwhile (see below). The disk count is a
+// constant, so that the loop's test of a full peg compares with constants;
+// a tower of another count is solved by tower_step itself.
+template <std::int32_t every, std::int32_t disks, typename OnMultiple>
 void tower_solve(TowerState& tower, OnMultiple on_multiple);
 
 // ---------------------------------------------------------------------------
@@ -27,6 +31,10 @@ namespace tower_detail {
 using Peg = std::uint32_t;
 
 constexpr Peg next_peg(Peg peg) { return peg == 2 ? 0 : peg + 1; }
+
+// The peg that takes no part in a move between `source` and `target`: the
+// start of the next pass.
+constexpr Peg left_out_by(Peg source, Peg target) { return 3 - source - target; }
 
 // The solve works on a copy of the pegs, each with a floor under it: slot 0
 // holds a disk larger than every disk, and the disks of a peg lie in slots 1
@@ -40,11 +48,13 @@ using FlooredPeg = std::int32_t[tower_max_capacity + 1];
 using Top = std::int32_t*;
 inline constexpr std::int32_t floor_disk = std::numeric_limits<std::int32_t>::max();
 
-// The solve's copy of the tower: the floored pegs, and each peg's height, its
-// number of disks, which is its top's distance from its floor.
+// The solve's floored tower: the floored pegs, each peg's height (its number
+// of disks, which is its top's distance from its floor) and the move count,
+// as a stretch takes them over and hands them back.
 struct Floored {
     FlooredPeg pegs[3];
     std::uint32_t heights[3];
+    std::uint32_t steps;
 };
 
 inline void floor_pegs(const TowerState& tower, Floored& floored) {
@@ -53,6 +63,7 @@ inline void floor_pegs(const TowerState& tower, Floored& floored) {
         std::copy_n(tower.pegs[peg], tower_max_capacity, floored.pegs[peg] + 1);
         floored.heights[peg] = static_cast<std::uint32_t>(tower.tops[peg] + 1);
     }
+    floored.steps = static_cast<std::uint32_t>(tower.steps);
 }
 
 inline void unfloor_pegs(const Floored& floored, TowerState& tower) {
@@ -62,6 +73,7 @@ inline void unfloor_pegs(const Floored& floored, TowerState& tower) {
         std::fill(tower.pegs[peg] + height, tower.pegs[peg] + tower_max_capacity, 0);
         tower.tops[peg] = static_cast<std::int32_t>(height) - 1;
     }
+    tower.steps = static_cast<std::int32_t>(floored.steps);
 }
 
 // The top of `peg` among the three, each a variable of its own.
@@ -112,147 +124,177 @@ struct MovesToMultiple {
     explicit MovesToMultiple(std::uint32_t steps)
         : next_multiple(steps - steps % interval + interval), left(next_multiple - steps) {}
     void move() { --left; }
-    [[nodiscard]] bool at_multiple() const { return left == 0; }
+    [[nodiscard]] bool reached() const { return left == 0; }
     [[nodiscard]] std::uint32_t steps() const { return next_multiple - left; }
 };
 
-// How a stretch ends, after its last move, with `next` as the next start:
-// the call for the multiple that it has come to, unless the tower is done
-// (`at_multiple` null), and the tops and the count handed back. Each copy
-// returns a constant of its own, so that no compiler carries the next start
-// in a register from move to move. Inlined at every end, as native
-// compilers have it: Clang leaves it out of line for WebAssembly, and
-// Firefox then takes some six per cent longer over the whole solve.
-template <Peg next, typename OnMultiple>
+// How a stretch ends, with `next` as the next start: the tops and the count
+// handed back. Each end returns a constant of its own, so that no compiler
+// carries the next start in a register from move to move.
+template <Peg next>
 [[gnu::always_inline]] inline Peg stretch_ended(Floored& floored, const std::int32_t* top_0, const std::int32_t* top_1,
-                                                const std::int32_t* top_2, std::uint32_t& steps,
-                                                std::uint32_t steps_now, OnMultiple* at_multiple) {
-    if (at_multiple != nullptr) (*at_multiple)(static_cast<std::int32_t>(steps_now));
+                                                const std::int32_t* top_2, std::uint32_t steps) {
     floored.heights[0] = static_cast<std::uint32_t>(top_0 - floored.pegs[0]);
     floored.heights[1] = static_cast<std::uint32_t>(top_1 - floored.pegs[1]);
     floored.heights[2] = static_cast<std::uint32_t>(top_2 - floored.pegs[2]);
-    steps = steps_now;
+    floored.steps = steps;
     return next;
 }
 
-// The pass, the one place where its search and its moves are written: a
-// stretch's copy of the pass from start peg `a`, b and c being the pegs
-// after it, labelled `copy`. First the remainder test of the pass, which
-// ends the stretch at a multiple with `a` as the next start; then the search
-// (source a tries b, then c; source b tries c, then a; source c tries a,
-// then b; the disk on top of c is read only once a's first target has
-// refused: half of all moves are disk 1 going from a to b), and the move it
-// finds, with the done test of the peg that took the disk. A move goes
-// straight on to the copy that it names: `after_a` when it leaves a out,
-// `after_b` when it leaves b out, `after_c` for c. Every peg is a constant,
-// so that each copy, and each move in it, is code of its own.
-#define TOWER_SOLVE_MOVE(source, target, left_out, after)                                                          \
-    move_top<(source), (target)>(top_0, top_1, top_2);                                                             \
-    count.move();                                                                                                  \
-    if (done_after_move_onto<(target)>(top_1, top_2, full_1, full_2)) [[unlikely]]                                 \
-        return stretch_ended<(left_out), OnMultiple>(floored, top_0, top_1, top_2, steps, count.steps(), nullptr); \
-    goto after
+// The stretch's own words, which these macros use: its tops top_0, top_1
+// and top_2, the full marks full_1 and full_2, its count `count` and its
+// floored tower `floored`.
+#define TOWER_SOLVE_END(next) return stretch_ended<(next)>(floored, top_0, top_1, top_2, count.steps())
 
-#define TOWER_SOLVE_COPY(copy, a, b, c, after_a, after_b, after_c)                                   \
-    copy:                                                                                            \
-    if (count.at_multiple()) [[unlikely]]                                                            \
-        return stretch_ended<(a)>(floored, top_0, top_1, top_2, steps, count.steps(), &on_multiple); \
-    {                                                                                                \
-        const std::int32_t on_a = *top_of<(a)>(top_0, top_1, top_2);                                 \
-        const std::int32_t on_b = *top_of<(b)>(top_0, top_1, top_2);                                 \
-        if (on_a < on_b) {                                                                           \
-            TOWER_SOLVE_MOVE(a, b, c, after_c);                                                      \
-        }                                                                                            \
-        const std::int32_t on_c = *top_of<(c)>(top_0, top_1, top_2);                                 \
-        if (on_a < on_c) {                                                                           \
-            TOWER_SOLVE_MOVE(a, c, b, after_b);                                                      \
-        }                                                                                            \
-        if (on_b < on_c) {                                                                           \
-            TOWER_SOLVE_MOVE(b, c, a, after_a);                                                      \
-        }                                                                                            \
-        if (on_b < on_a) {                                                                           \
-            TOWER_SOLVE_MOVE(b, a, c, after_c);                                                      \
-        }                                                                                            \
-        if (on_c < on_a) {                                                                           \
-            TOWER_SOLVE_MOVE(c, a, b, after_b);                                                      \
-        }                                                                                            \
-        /* Disk 1 always has a move, so in a tower with disks this last one is all that is left. */  \
-        TOWER_SOLVE_MOVE(c, b, a, after_a);                                                          \
+// A move of a solve's cycle, a to b or b to a, with the done test of the
+// peg that took the disk: it goes straight on to the pass `next_pass`, from
+// the peg it left out.
+#define TOWER_SOLVE_MOVE(source, target, next_pass)                                \
+    move_top<(source), (target)>(top_0, top_1, top_2);                             \
+    count.move();                                                                  \
+    if (done_after_move_onto<(target)>(top_1, top_2, full_1, full_2)) [[unlikely]] \
+        TOWER_SOLVE_END(left_out_by((source), (target)));                          \
+    goto next_pass
+
+// A move off the cycle, which the tower's own solution never makes: it ends
+// the stretch, and the one from the peg it left out takes over, with the
+// done test of tower_solve.
+#define TOWER_SOLVE_MOVE_OFF(source, target)           \
+    move_top<(source), (target)>(top_0, top_1, top_2); \
+    count.move();                                      \
+    TOWER_SOLVE_END(left_out_by((source), (target)))
+
+// The timed loop's pass from start peg `a`, b and c being the pegs after it,
+// labelled `pass`, the one place where it is written: first the remainder
+// test of the pass, which ends the stretch at a multiple with `a` as the
+// next start; then the rule's search (source a tries b, then c; source b
+// tries c, then a; source c tries a, then b; the disk on top of c is read
+// only once a's first target has refused: half of all moves are disk 1
+// going from a to b), and the move it finds. Every peg is a constant, so
+// that each pass, and each move in it, is code of its own.
+#define TOWER_SOLVE_PASS(pass, a, b, c, next_pass)                                                  \
+    pass:                                                                                           \
+    if (count.reached()) [[unlikely]]                                                               \
+        TOWER_SOLVE_END(a);                                                                         \
+    {                                                                                               \
+        const std::int32_t on_a = *top_of<(a)>(top_0, top_1, top_2);                                \
+        const std::int32_t on_b = *top_of<(b)>(top_0, top_1, top_2);                                \
+        if (on_a < on_b) [[likely]] {                                                               \
+            TOWER_SOLVE_MOVE(a, b, next_pass);                                                      \
+        }                                                                                           \
+        const std::int32_t on_c = *top_of<(c)>(top_0, top_1, top_2);                                \
+        if (on_a < on_c) [[unlikely]] {                                                             \
+            TOWER_SOLVE_MOVE_OFF(a, c);                                                             \
+        }                                                                                           \
+        if (on_b < on_c) [[unlikely]] {                                                             \
+            TOWER_SOLVE_MOVE_OFF(b, c);                                                             \
+        }                                                                                           \
+        if (on_b < on_a) {                                                                          \
+            TOWER_SOLVE_MOVE(b, a, next_pass);                                                      \
+        }                                                                                           \
+        if (on_c < on_a) {                                                                          \
+            TOWER_SOLVE_MOVE_OFF(c, a);                                                             \
+        }                                                                                           \
+        /* Disk 1 always has a move, so in a tower with disks this last one is all that is left. */ \
+        TOWER_SOLVE_MOVE_OFF(c, b);                                                                 \
     }
 
 // A stretch of the solve's passes, from the pass that begins at `start` to
 // the first move after which the tower is done, or `steps` is a multiple of
-// `interval`: then it calls on_multiple(steps) for the pass that comes next.
-// Returns the next start. A stretch keeps the tops and its count in
-// variables of its own, which every compiler keeps in registers, and hands
-// them back as it ends.
+// `interval`, or the first move off the solve's cycle. Returns the next
+// start. A stretch keeps the tops and its count in variables of its own,
+// which every compiler keeps in registers, and hands them back as it ends.
 //
-// Four copies of the pass: the start's (first), the next peg's (second), and
-// the third peg's twice, one entered from the first copy alone, the other
-// from the second alone, each besides from itself. Every move then goes on
-// within a loop that it entered at its head, and the stretch is entered at
-// the head of its outermost loop alone: each loop has one entry, as
-// WebAssembly's loops must. Where a loop could be entered in its middle,
-// WebAssembly would need a variable naming the copy to go to, and a jump on
-// it at every move. Natively the four copies are as fast as three, one for
-// each start peg, entered at any.
+// The cycle: in a solve every move is between the start peg and the peg
+// after it (disk 1 going on, or the one move that leaves disk 1 where it
+// is), so the next start is the peg that comes second after it. The passes
+// from the start, from the third peg and from the second follow one
+// another so, round one loop that is entered at its head alone, as
+// WebAssembly's loops must be, and that passes its head once in three moves
+// (where a browser checks whether to interrupt it). A move off the cycle,
+// which only a position that no solve passes through makes, ends the
+// stretch, rather than jump into the middle of the loop.
 //
 // Out of line on purpose: a browser runs a WebAssembly function in the code
 // of its quick first compiler until its next call, so a solve of one call
 // would be timed in that code; called once a stretch, the solve runs in the
-// optimised code as soon as the browser has it. Natively the call costs
-// nothing to speak of: a few dozen calls per solve.
-template <Peg start, std::uint32_t interval, typename OnMultiple>
-[[gnu::noinline]] Peg solve_stretch(Floored& floored, std::uint32_t& steps, OnMultiple& on_multiple,
-                                    std::uint32_t full_height) {
+// optimised code as soon as the browser has it. And it calls nothing
+// itself: a call in a loop's function makes a browser keep the loop's
+// values out of the registers that the call may clobber, and the loop
+// slower. Natively the call costs nothing to speak of: a few dozen calls
+// per solve.
+template <Peg start, std::uint32_t interval, std::int32_t disks>
+[[gnu::noinline]] Peg solve_stretch(Floored& floored) {
     constexpr Peg second = next_peg(start);
     constexpr Peg third = next_peg(second);
     FlooredPeg(&pegs)[3] = floored.pegs;
     Top top_0 = pegs[0] + floored.heights[0];
     Top top_1 = pegs[1] + floored.heights[1];
     Top top_2 = pegs[2] + floored.heights[2];
-    const Top full_1 = pegs[1] + full_height;
-    const Top full_2 = pegs[2] + full_height;
-    MovesToMultiple<interval> count(steps);
-    TOWER_SOLVE_COPY(from_first, start, second, third, from_first, from_second, from_third_after_first)
-    TOWER_SOLVE_COPY(from_third_after_first, third, start, second, from_third_after_first, from_first, from_second)
-    TOWER_SOLVE_COPY(from_second, second, third, start, from_second, from_third_after_second, from_first)
-    TOWER_SOLVE_COPY(from_third_after_second, third, start, second, from_third_after_second, from_first, from_second)
+    const Top full_1 = pegs[1] + disks;
+    const Top full_2 = pegs[2] + disks;
+    MovesToMultiple<interval> count(floored.steps);
+    TOWER_SOLVE_PASS(from_first, start, second, third, from_third)
+    TOWER_SOLVE_PASS(from_third, third, start, second, from_second)
+    TOWER_SOLVE_PASS(from_second, second, third, start, again_from_first)
+    TOWER_SOLVE_PASS(again_from_first, start, second, third, again_from_third)
+    TOWER_SOLVE_PASS(again_from_third, third, start, second, again_from_second)
+    TOWER_SOLVE_PASS(again_from_second, second, third, start, from_first)
 }
 
-#undef TOWER_SOLVE_COPY
+#undef TOWER_SOLVE_PASS
+#undef TOWER_SOLVE_MOVE_OFF
 #undef TOWER_SOLVE_MOVE
+#undef TOWER_SOLVE_END
 
 // The stretch from `start`, chosen once a stretch.
-template <std::uint32_t interval, typename OnMultiple>
-inline Peg solve_stretch_from(Peg start, Floored& floored, std::uint32_t& steps, OnMultiple& on_multiple,
-                              std::uint32_t full_height) {
+template <std::uint32_t interval, std::int32_t disks>
+inline Peg solve_stretch_from(Peg start, Floored& floored) {
     switch (start) {
-        case 0: return solve_stretch<0, interval>(floored, steps, on_multiple, full_height);
-        case 1: return solve_stretch<1, interval>(floored, steps, on_multiple, full_height);
-        default: return solve_stretch<2, interval>(floored, steps, on_multiple, full_height);
+        case 0: return solve_stretch<0, interval, disks>(floored);
+        case 1: return solve_stretch<1, interval, disks>(floored);
+        default: return solve_stretch<2, interval, disks>(floored);
     }
+}
+
+// The passes of the loop as the rule words them: for a tower that the
+// solve was not compiled for.
+template <std::uint32_t interval, typename OnMultiple>
+void solve_by_steps(TowerState& tower, OnMultiple& on_multiple) {
+    do {
+        const auto steps = static_cast<std::uint32_t>(tower.steps);
+        if (steps % interval == 0 && !on_multiple(tower.steps)) return;
+        tower_step(tower);
+    } while (!tower_done(tower));
 }
 
 }  // namespace tower_detail
 
-template <std::int32_t every, typename OnMultiple>
+template <std::int32_t every, std::int32_t disks, typename OnMultiple>
 inline void tower_solve(TowerState& tower, OnMultiple on_multiple) {
     using namespace tower_detail;
     static_assert(every >= 1);
+    static_assert(disks >= 0 && disks <= tower_max_capacity);
     constexpr auto interval = static_cast<std::uint32_t>(every);
-    auto steps = static_cast<std::uint32_t>(tower.steps);
-    if (steps % interval == 0) on_multiple(static_cast<std::int32_t>(steps));
+    if (tower.disks != disks) {
+        solve_by_steps<interval>(tower, on_multiple);
+        return;
+    }
     // A tower without disks: one pass, which moves nothing and finds it done.
-    if (tower.disks == 0) return;
-    Floored floored;
-    floor_pegs(tower, floored);
-    const auto full_height = static_cast<std::uint32_t>(tower.disks);
-    auto start = static_cast<Peg>(tower.start);
-    do {
-        start = solve_stretch_from<interval>(start, floored, steps, on_multiple, full_height);
-    } while (floored.heights[1] != full_height && floored.heights[2] != full_height);
-    unfloor_pegs(floored, tower);
-    tower.steps = static_cast<std::int32_t>(steps);
-    tower.start = static_cast<std::int32_t>(start);
+    if constexpr (disks == 0) {
+        if (static_cast<std::uint32_t>(tower.steps) % interval == 0) on_multiple(tower.steps);
+    } else {
+        constexpr auto full_height = static_cast<std::uint32_t>(disks);
+        Floored floored;
+        floor_pegs(tower, floored);
+        auto start = static_cast<Peg>(tower.start);
+        // The progress test of each stretch's first pass: the stretch makes
+        // those of the passes after it.
+        while (floored.steps % interval != 0 || on_multiple(static_cast<std::int32_t>(floored.steps))) {
+            start = solve_stretch_from<interval, disks>(start, floored);
+            if (floored.heights[1] == full_height || floored.heights[2] == full_height) break;
+        }
+        unfloor_pegs(floored, tower);
+        tower.start = static_cast<std::int32_t>(start);
+    }
 }

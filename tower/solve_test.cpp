@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,117 +32,164 @@ std::string shown(const TowerState& tower) {
     return out.str();
 }
 
-// Every copy of the pass against tower_step, move by move. A stretch runs
-// through its copies as its moves lead it; ended by its count after 1, 2, 3
-// ... moves, it shows the state after each. Taken from every position that
-// small solves pass through, carried on twice past completion, and with
-// each start peg there (the start is all that the search depends on besides
-// the pegs), every copy meets every kind of move it can make. A stretch
-// must leave the tower as tower_step leaves it after as many moves, or after
-// the move that finishes the tower, where that comes first; and it must
-// call for the multiple it stops at, and return the start that follows.
+// Every pass of a stretch against tower_step, move by move. A stretch runs
+// through its passes as its moves lead it; its count set to end it after 1,
+// 2, 3 ... moves, it shows the state after each. Taken from every position
+// that small solves pass through, carried on twice past completion, and
+// with each start peg there (the start is all that the search depends on
+// besides the pegs), every pass meets every kind of move it can make, those
+// off the solve's cycle too. A stretch must leave the tower as tower_step
+// leaves it after as many moves as it made, and return the start that
+// follows; and it may stop short of its count only after the move that
+// finishes the tower, or after a move off the cycle, which leaves out
+// another peg than the one that comes second after the pass's start.
 constexpr std::uint32_t stretch_interval = 64;
 constexpr std::int32_t most_moves = 12;
 
-struct Stretch {
-    TowerState tower;
-    std::vector<std::int32_t> calls;
-};
-
-// One stretch from `from`, with its count set to end it `moves` moves on.
-Stretch stretch_of(const TowerState& from, std::int32_t moves) {
+// One stretch from `from`, its count set to end it `moves` moves on.
+template <std::int32_t disks>
+TowerState stretch_of(const TowerState& from, std::int32_t moves) {
     using namespace tower_detail;
-    Stretch ran{from, {}};
-    ran.tower.steps = static_cast<std::int32_t>(stretch_interval) - moves;
-    auto steps = static_cast<std::uint32_t>(ran.tower.steps);
+    TowerState ran = from;
+    ran.steps = static_cast<std::int32_t>(stretch_interval) - moves;
     Floored floored;
-    floor_pegs(ran.tower, floored);
-    auto record = [&](std::int32_t at) { ran.calls.push_back(at); };
-    const Peg next = solve_stretch_from<stretch_interval>(static_cast<Peg>(ran.tower.start), floored, steps, record,
-                                                          static_cast<std::uint32_t>(ran.tower.disks));
-    unfloor_pegs(floored, ran.tower);
-    ran.tower.steps = static_cast<std::int32_t>(steps);
-    ran.tower.start = static_cast<std::int32_t>(next);
+    floor_pegs(ran, floored);
+    const Peg next = solve_stretch_from<stretch_interval, disks>(static_cast<Peg>(ran.start), floored);
+    unfloor_pegs(floored, ran);
+    ran.start = static_cast<std::int32_t>(next);
     return ran;
 }
 
-// What `moves` passes of the loop leave, stopping after the move that
-// finishes the tower, and the call at the multiple unless it did.
-Stretch steps_of(const TowerState& from, std::int32_t moves) {
-    Stretch stepped{from, {}};
-    stepped.tower.steps = static_cast<std::int32_t>(stretch_interval) - moves;
-    for (std::int32_t move = 0; move < moves; ++move) {
-        tower_step(stepped.tower);
-        if (tower_done(stepped.tower)) return stepped;
-    }
-    stepped.calls.push_back(stepped.tower.steps);
-    return stepped;
-}
-
-TEST(SolveStretch, EachCopyMakesTheMovesOfTowerStep) {
-    for (std::int32_t disks = 1; disks <= 6; ++disks) {
-        TowerState position;
-        tower_init(position, disks, 10);
-        const std::int32_t solution = (1 << disks) - 1;
-        for (std::int32_t reached = 0; reached <= 3 * solution; ++reached, tower_step(position)) {
-            for (std::int32_t start = 0; start < 3; ++start) {
-                TowerState from = position;
-                from.start = start;
-                for (std::int32_t moves = 1; moves <= most_moves; ++moves) {
-                    const Stretch ran = stretch_of(from, moves);
-                    const Stretch stepped = steps_of(from, moves);
-                    ASSERT_TRUE(same_state(ran.tower, stepped.tower) && ran.calls == stepped.calls)
-                        << disks << " disks after " << reached << " steps, from start " << start << ", " << moves
-                        << " moves:\n  the stretch left " << shown(ran.tower) << " (" << ran.calls.size()
-                        << " calls)\n  tower_step left  " << shown(stepped.tower) << " (" << stepped.calls.size()
-                        << " calls)";
+template <std::int32_t disks>
+void expect_each_pass_steps_as_tower_step() {
+    TowerState position;
+    tower_init(position, disks, 10);
+    const std::int32_t solution = (1 << disks) - 1;
+    for (std::int32_t reached = 0; reached <= 3 * solution; ++reached, tower_step(position)) {
+        for (std::int32_t start = 0; start < 3; ++start) {
+            TowerState from = position;
+            from.start = start;
+            for (std::int32_t moves = 1; moves <= most_moves; ++moves) {
+                const TowerState ran = stretch_of<disks>(from, moves);
+                TowerState stepped = from;
+                stepped.steps = static_cast<std::int32_t>(stretch_interval) - moves;
+                const std::int32_t made = ran.steps - stepped.steps;
+                std::int32_t last_start = stepped.start;
+                for (std::int32_t move = 0; move < made; ++move) {
+                    last_start = stepped.start;
+                    tower_step(stepped);
                 }
+                const bool on_cycle = stepped.start == (last_start + 2) % 3;
+                const std::string where = std::to_string(disks) + " disks after " + std::to_string(reached) +
+                                          " steps, from start " + std::to_string(start) + ", " + std::to_string(moves) +
+                                          " moves: the stretch made " + std::to_string(made);
+                ASSERT_TRUE(made >= 1 && made <= moves && same_state(ran, stepped))
+                    << where << " and left " << shown(ran) << "\n  tower_step left " << shown(stepped);
+                ASSERT_TRUE(made == moves || tower_done(stepped) || !on_cycle) << where << ", stopping on the cycle";
             }
         }
     }
 }
 
+TEST(SolveStretch, EachPassMakesTheMovesOfTowerStep) {
+    expect_each_pass_steps_as_tower_step<1>();
+    expect_each_pass_steps_as_tower_step<2>();
+    expect_each_pass_steps_as_tower_step<3>();
+    expect_each_pass_steps_as_tower_step<4>();
+    expect_each_pass_steps_as_tower_step<5>();
+    expect_each_pass_steps_as_tower_step<6>();
+}
+
+// A solve from the starting tower stays on the cycle to its last move: one
+// stretch that no multiple stops makes all 2^N - 1 moves.
+template <std::int32_t disks>
+void expect_one_stretch_to_solve() {
+    using namespace tower_detail;
+    TowerState tower;
+    tower_init(tower, disks, 20);
+    Floored floored;
+    floor_pegs(tower, floored);
+    solve_stretch_from<1u << 20, disks>(0, floored);
+    EXPECT_EQ(floored.steps, (1u << disks) - 1) << disks << " disks";
+}
+
+TEST(SolveStretch, FromTheStartOneStretchSolvesTheTower) {
+    expect_one_stretch_to_solve<1>();
+    expect_one_stretch_to_solve<2>();
+    expect_one_stretch_to_solve<7>();
+    expect_one_stretch_to_solve<12>();
+    expect_one_stretch_to_solve<19>();
+}
+
 // tower_solve against the loop it stands for: passes of the remainder test,
 // tower_step and tower_done. The same calls at the same counts, and the same
 // state to the last slot, from the start, from a finished tower (it carries
-// the tower on) and from a count between two multiples.
+// the tower on) and from a count between two multiples; and stopped where a
+// call says so, the state that the loop has there.
 struct Solve {
-    std::int32_t disks;
     std::int32_t steps_before;  // tower_step calls before the solve
+    std::int32_t stop_at;       // the count of the call that stops it, or -1
 };
 
 std::ostream& operator<<(std::ostream& out, const Solve& solve) {
-    return out << solve.disks << " disks after " << solve.steps_before << " steps";
+    return out << solve.steps_before << " steps before, stopped at " << solve.stop_at;
 }
 
-template <std::int32_t every>
-void expect_solve_as_the_loop(const Solve& solve) {
+template <std::int32_t every, std::int32_t disks>
+void expect_solve_as_the_loop(std::int32_t tower_disks, const Solve& solve) {
     TowerState looped;
-    tower_init(looped, solve.disks, 20);
+    tower_init(looped, tower_disks, 20);
     for (std::int32_t call = 0; call < solve.steps_before; ++call) tower_step(looped);
     TowerState solved = looped;
     std::vector<std::int32_t> loop_calls;
     do {
-        if (looped.steps % every == 0) loop_calls.push_back(looped.steps);
+        if (looped.steps % every == 0) {
+            loop_calls.push_back(looped.steps);
+            if (looped.steps == solve.stop_at) break;
+        }
         tower_step(looped);
     } while (!tower_done(looped));
     std::vector<std::int32_t> solve_calls;
-    tower_solve<every>(solved, [&](std::int32_t steps) { solve_calls.push_back(steps); });
-    EXPECT_EQ(solve_calls, loop_calls) << "every " << every;
-    EXPECT_TRUE(same_state(solved, looped)) << "every " << every;
+    tower_solve<every, disks>(solved, [&](std::int32_t steps) {
+        solve_calls.push_back(steps);
+        return steps != solve.stop_at;
+    });
+    EXPECT_EQ(solve_calls, loop_calls) << tower_disks << " disks, every " << every;
+    EXPECT_TRUE(same_state(solved, looped)) << tower_disks << " disks, every " << every << ":\n  solved "
+                                            << shown(solved) << "\n  looped " << shown(looped);
 }
 
+// Each disk count that the solve is compiled for, and a tower of another.
+template <std::int32_t disks>
+void expect_solves_of(const Solve& solve) {
+    expect_solve_as_the_loop<1, disks>(disks, solve);
+    expect_solve_as_the_loop<7, disks>(disks, solve);
+    expect_solve_as_the_loop<1000, disks>(disks, solve);
+    expect_solve_as_the_loop<7, disks>(disks == 0 ? 3 : disks - 1, solve);
+}
+
+template <std::int32_t disks>
 class TowerSolve : public ::testing::TestWithParam<Solve> {};
 
-TEST_P(TowerSolve, MakesTheMovesAndCallsOfItsLoop) {
-    expect_solve_as_the_loop<1>(GetParam());
-    expect_solve_as_the_loop<7>(GetParam());
-    expect_solve_as_the_loop<1000>(GetParam());
-}
+using NoDisks = TowerSolve<0>;
+using OneDisk = TowerSolve<1>;
+using TwoDisks = TowerSolve<2>;
+using NineDisks = TowerSolve<9>;
+using TwelveDisks = TowerSolve<12>;
+using TwentyDisks = TowerSolve<20>;
 
-INSTANTIATE_TEST_SUITE_P(Towers, TowerSolve,
-                         ::testing::Values(Solve{0, 0}, Solve{1, 0}, Solve{2, 0}, Solve{3, 0}, Solve{10, 0},
-                                           Solve{13, 0}, Solve{20, 0}, Solve{20, 1}, Solve{9, 511}, Solve{12, 4095},
-                                           Solve{12, 4098}));
+TEST_P(NoDisks, MakesTheMovesAndCallsOfItsLoop) { expect_solves_of<0>(GetParam()); }
+TEST_P(OneDisk, MakesTheMovesAndCallsOfItsLoop) { expect_solves_of<1>(GetParam()); }
+TEST_P(TwoDisks, MakesTheMovesAndCallsOfItsLoop) { expect_solves_of<2>(GetParam()); }
+TEST_P(NineDisks, MakesTheMovesAndCallsOfItsLoop) { expect_solves_of<9>(GetParam()); }
+TEST_P(TwelveDisks, MakesTheMovesAndCallsOfItsLoop) { expect_solves_of<12>(GetParam()); }
+TEST_P(TwentyDisks, MakesTheMovesAndCallsOfItsLoop) { expect_solves_of<20>(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Solves, NoDisks, ::testing::Values(Solve{0, -1}));
+INSTANTIATE_TEST_SUITE_P(Solves, OneDisk, ::testing::Values(Solve{0, -1}, Solve{1, -1}));
+INSTANTIATE_TEST_SUITE_P(Solves, TwoDisks, ::testing::Values(Solve{0, -1}, Solve{3, -1}));
+INSTANTIATE_TEST_SUITE_P(Solves, NineDisks, ::testing::Values(Solve{0, -1}, Solve{511, -1}, Solve{0, 7}));
+INSTANTIATE_TEST_SUITE_P(Solves, TwelveDisks, ::testing::Values(Solve{4095, -1}, Solve{4098, -1}, Solve{4098, 4102}));
+INSTANTIATE_TEST_SUITE_P(Solves, TwentyDisks, ::testing::Values(Solve{0, -1}, Solve{1, -1}, Solve{0, 21000}));
 
 }  // namespace

@@ -34,19 +34,29 @@ double elapsed_seconds(std::int32_t t0, std::int32_t t1);
 // years and thousands of years.
 void print_report(std::FILE* out, double seconds);
 
-// The progress lines of a solve, to `out`; with none, the solve prints
-// nothing. One type for both, so that the warm-up runs the very code that
-// is timed.
+// The progress lines of a solve, to `out`: the solve goes on after each.
 struct ProgressLines {
     std::FILE* out;
-    void operator()(std::int32_t steps) const {
-        if (out != nullptr) print_progress_line(out, steps);
+    bool operator()(std::int32_t steps) const {
+        print_progress_line(out, steps);
+        return true;
     }
 };
 
-// Disks of the warm-up solve: two thousandths of a second natively, long
-// enough in a browser for its optimised code of the solve to be there.
-inline constexpr std::int32_t warm_up_disks = 22;
+// Moves of the warm-up: the timed tower's first stretches, up to this
+// multiple of progress_interval. Four stretches run the solve from each of
+// the three start pegs: two thousandths of a second natively, long enough in
+// a browser for its optimised code of the solve to be there.
+inline constexpr std::int32_t warm_up_moves = 4000000;
+
+// The warm-up: the tower of `disks` disks solved silently as far as
+// warm_up_moves, by the code of its timed solve.
+template <std::int32_t disks>
+void warm_up() {
+    TowerState tower;
+    tower_init(tower, disks, benchmark_slots);
+    tower_solve<progress_interval, disks>(tower, [](std::int32_t steps) { return steps < warm_up_moves; });
+}
 
 // Solves the tower, printing a progress line every 1000000 moves, "Ende!"
 // and the result line, and times it with `clock`. Returns the seconds shown.
@@ -54,20 +64,19 @@ inline constexpr std::int32_t warm_up_disks = 22;
 // compiled for it: towertime's own is benchmark_disks, and the tests' quick
 // towertime has fewer.
 //
-// Before the clock starts, a smaller tower is solved by the same code,
-// silently: a browser compiles the solve first with its quick compiler and
-// switches to its optimised code as the solve goes on (tower_solve), so the
-// time measured is that of the optimised code from the first move.
+// Before the clock starts, the warm-up: a browser compiles the solve first
+// with its quick compiler and switches to its optimised code as the solve
+// goes on (tower_solve), so the time measured is that of the optimised code
+// from the first move.
 template <std::int32_t disks = benchmark_disks>
 double run_benchmark(std::FILE* out, ClockFn clock) {
+    warm_up<disks>();
     TowerState tower;
-    tower_init(tower, warm_up_disks, benchmark_slots);
-    tower_solve<progress_interval>(tower, ProgressLines{nullptr});
     tower_init(tower, disks, benchmark_slots);
     const std::int32_t t0 = clock();
     // The passes of the progress test, tower_step and tower_done, as the
     // timed loop makes them, which calls back for each progress line.
-    tower_solve<progress_interval>(tower, ProgressLines{out});
+    tower_solve<progress_interval, disks>(tower, ProgressLines{out});
     print(out, "Ende!\n");
     const std::int32_t t1 = clock();
     const double seconds = elapsed_seconds(t0, t1);

@@ -14,8 +14,8 @@
   each browser that web/test/browsers.mjs lists, and no other.
 - Every figure of the programs that the code sets, wherever a document says it: the progress interval (a
   progress line "every N moves", a call "per million moves"; towertime/towertime.h), towerview's frame
-  delay ("every half second", "half a second"; towerview/towerview.h) and the warm-up solve's disks ("solves
-  a N-disk tower" before the clock, "a warm-up solve of N disks"; towertime/towertime.h).
+  delay ("every half second", "half a second"; towerview/towerview.h) and the warm-up's moves ("a warm-up of
+  the timed tower's first N moves"; towertime/towertime.h).
 - The architecture guide (docs/architecture.md) names every folder of the tree, as `FOLDER/`.
 Exit status 1, saying where and what, when one is wrong, or when no document says any of them.
 """
@@ -179,8 +179,7 @@ FIGURES = (
     (re.compile(r"(?:progress )?line every (\d+|million) moves"), ("towertime/towertime.h", "progress_interval")),
     (re.compile(r"\bper (million) moves"), ("towertime/towertime.h", "progress_interval")),
     (re.compile(r"\b(half a second|half second|half-second)\b"), ("towerview/towerview.h", "frame_delay_ms")),
-    (re.compile(r"solves an? (\d+)-disk tower\b[^.]*silently|silently[^.]*\ban? (\d+)-disk tower|"
-                r"warm-up solve of (\d+) disks"), ("towertime/towertime.h", "warm_up_disks")),
+    (re.compile(r"warm-up of (?:the timed tower's first )?(\d+) moves"), ("towertime/towertime.h", "warm_up_moves")),
 )
 
 
