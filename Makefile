@@ -45,7 +45,7 @@ compile = $(call configure,$(1)) && $(call build_only,$(1),$(2))
 run_tests = ctest --preset $(1) -j $(JOBS) $(2)
 
 .PHONY: all build run view test bench install uninstall sanitize test-libcxx cross test-cross test-cross-all windows \
-	test-windows dist-windows web test-web bench-web lint fuzz coverage dist sign test-dist clean
+	test-windows dist-windows web test-web bench-web solve-code lint fuzz coverage dist sign test-dist clean
 
 all: build
 
@@ -188,14 +188,28 @@ test-web: web
 		node --test --test-concurrency=1 test/site.test.mjs
 
 # towertime in each browser: its first runs on fresh pages, its settled
-# runs, against the yardstick (bench.html) and against the native build
+# runs, against the yardstick (bench.html), against its solve alone (the
+# tests' own page, solve_alone.html) and against the native build
 # (web/test/bench.mjs): the browsers' part of make bench.
 bench-web: web
 	$(need_browsers)
 	$(call compile,release,--target towertime detached)
-	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_NATIVE=$(abspath $(call build_dir,release))/towertime/towertime \
+	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_TEST_SITE=$(web_folder)/test-site \
+		TOWERS_NATIVE=$(abspath $(call build_dir,release))/towertime/towertime \
 		TOWERS_DETACHED=$(abspath $(call build_dir,release))/tests/programs/detached \
 		PAIRS=$(PAIRS) LAUNCHES=$(LAUNCHES) RUNS=$(RUNS) node test/bench.mjs
+
+# Each browser's machine code for towertime's solve, and where its time
+# goes: its processes sampled while it solves (web/test/solve-code.mjs),
+# for SAMPLE_SECONDS, the REGIONS hottest stretches of code printed.
+SAMPLE_SECONDS ?= 2
+REGIONS ?= 3
+solve-code: web
+	$(need_browsers)
+	$(call need,perf)
+	$(call need,objdump)
+	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_TEST_SITE=$(web_folder)/test-site \
+		SAMPLE_SECONDS=$(SAMPLE_SECONDS) REGIONS=$(REGIONS) node test/solve-code.mjs
 
 # clang-tidy (.clang-tidy) and cppcheck (tests/lint/cppcheck-suppressions.txt)
 # over every translation unit of the Linux, the Windows and the browser build

@@ -2,7 +2,10 @@
 // to WebAssembly and run in one worker, alternately, as bench/compare.sh
 // runs them natively: each peer run stands between two towertime runs, and
 // that pair's ratio is their mean time over the peer's. Reported for each
-// peer: the median of the ratios and their spread.
+// peer: the median of the ratios and their spread. The page names its
+// peers: the site's speed page (bench.html) the yardstick and towertime
+// without Asyncify, and make bench's own page (web/test/solve_alone.html)
+// the solve alone.
 'use strict';
 
 (function () {
@@ -13,13 +16,12 @@
   const result = document.getElementById('result');
   const startButton = document.getElementById('start');
   const pairCount = document.getElementById('pair-count');
-  const peers = [
-    // bench/solvers.cpp's yardstick, against which towertime has a goal (bench/peers.cmake).
-    { name: 'yardstick', file: 'towertime_yardstick.wasm' },
-    // towertime itself without Asyncify (its wait ends at once): what the
-    // wait's transformation costs the solve, which should be nothing.
-    { name: 'no Asyncify', file: 'towertime_no_asyncify.wasm' },
-  ];
+  // The peers, as the page names them (data-peers on its body: NAME=FILE,
+  // separated by ";"), each a program that the page holds.
+  const peers = document.body.dataset.peers.split(';').map((peer) => {
+    const [name, file] = peer.trim().split('=');
+    return { name, file };
+  });
 
   if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
     notice.textContent = 'The comparison runs the programs as WebAssembly in a Web Worker, which this browser lacks.';

@@ -11,8 +11,14 @@
 //   it busy for a second or more;
 // - the speed page (bench.html): towertime against the yardstick, both as
 //   WebAssembly in one worker, in PAIRS alternating pairs;
-// - the settled figure over the native build's (TOWERS_NATIVE, a towertime
-//   run with no terminal through TOWERS_DETACHED), timed just before.
+// - the solve alone (web/test/solve_alone.html, of the tests' own pages in
+//   TOWERS_TEST_SITE): towertime's program against its solve with nothing
+//   around it, both in the page's worker, in PAIRS alternating pairs: the
+//   browser's code for the solve apart from what the program and the page
+//   add to it;
+// - the settled figure and the solve alone over the native build's
+//   (TOWERS_NATIVE, a towertime run with no terminal through
+//   TOWERS_DETACHED), timed just before.
 //
 // LAUNCHES, RUNS and PAIRS set the amounts (the Makefile's bench-web gives
 // its own); TOWERS_FROM (served,disk) where the fresh pages come from.
@@ -24,7 +30,8 @@ import { millisecondsShown, resultLineOf } from './expected.mjs';
 import { serve } from './server.mjs';
 
 const site = process.env.TOWERS_SITE;
-if (!site) throw new Error('TOWERS_SITE names the site to serve');
+const testSite = process.env.TOWERS_TEST_SITE;
+if (!site || !testSite) throw new Error('TOWERS_SITE and TOWERS_TEST_SITE name the site and the tests\' pages to serve');
 const count = (name, least) => {
   const given = Number(process.env[name]);
   if (!process.env[name] || !Number.isInteger(given) || given < least) {
@@ -125,29 +132,37 @@ async function freshPage(browser, origin, address) {
   }
 }
 
-// The speed page's comparison; its report lines.
-async function speedPage(browser, origin) {
+// A comparison page's run of PAIRS pairs (bench.js): its report lines, and
+// the seconds of each of its pair runs, towertime's and the peers'.
+async function comparison(browser, origin, page) {
   const launched = await launch(browser, { server });
   try {
-    const page = await launched.newPage({ origin });
-    await page.goto(`${origin}/bench.html`);
-    await page.evaluate((value) => { document.getElementById('pair-count').value = value; }, String(pairs));
-    await page.click('#start');
+    const opened = await launched.newPage({ origin });
+    await opened.goto(`${origin}/${page}`);
+    await opened.evaluate((value) => { document.getElementById('pair-count').value = value; }, String(pairs));
+    await opened.click('#start');
     // A guard against a hang only: three 26-disk solves per pair and peer.
-    await until(page, 'the speed page to be done', () => document.getElementById('state').textContent,
+    await until(opened, `${page} to be done`, () => document.getElementById('state').textContent,
       (state) => ['done', 'failed'].includes(state), { timeout: 1800000, every: 500 });
-    const state = await textOf(page, '#state');
-    if (state !== 'done') throw new Error(`the speed page failed: ${await textOf(page, '#notice')}`);
-    const lines = await page.evaluate(() => [...document.querySelectorAll('#result li')].map((item) => item.textContent));
-    await keptToItself(page, 'bench.html');
-    await page.close();
-    return lines;
+    const state = await textOf(opened, '#state');
+    if (state !== 'done') throw new Error(`${page} failed: ${await textOf(opened, '#notice')}`);
+    const lines = await opened.evaluate(() => [...document.querySelectorAll('#result li')].map((item) => item.textContent));
+    // Each pair's row: its number, the peer, towertime before, the peer, towertime after, the ratio.
+    const rows = await opened.evaluate(() => [...document.querySelectorAll('#pairs tr')]
+      .map((row) => [...row.cells].map((cell) => cell.textContent)));
+    await keptToItself(opened, page);
+    await opened.close();
+    return {
+      lines,
+      towertime: rows.flatMap((row) => [Number(row[2]), Number(row[4])]),
+      peer: rows.map((row) => Number(row[3])),
+    };
   } finally {
     await launched.close();
   }
 }
 
-const server = await serve([site]);
+const server = await serve([site, testSite]);
 let failed = false;
 try {
   for (const browser of chosenBrowsers()) {
@@ -157,6 +172,7 @@ try {
       await probe.close();
       console.log(`== ${browser.name} (${version})`);
       const native = nativeSeconds(11);
+      const pageSettled = [];
       for (const place of places) {
         // From the disk a page keeps to its own address, which is its origin here.
         const file = pathToFileURL(path.join(site, 'towertime.html')).href;
@@ -185,10 +201,18 @@ try {
         console.log(`opening: loaded after ${median(loaded).toFixed(0)} ms, "running" after ${
           running.length > 0 ? median(running).toFixed(0) : '?'} ms (medians)`);
         if (native !== null) console.log(`settled over the native build: ${(median(settled) / native).toFixed(2)}`);
+        pageSettled.push(`${median(settled).toFixed(3)} s ${place === 'disk' ? 'from the disk' : 'served'}`);
       }
       if (native !== null) console.log(`native build: median ${native.toFixed(3)} s`);
       console.log(`speed page, ${pairs} pairs:`);
-      for (const line of await speedPage(browser, server.origin)) console.log(`  ${line}`);
+      for (const line of (await comparison(browser, server.origin, 'bench.html')).lines) console.log(`  ${line}`);
+      console.log(`the solve alone in the page's worker, ${pairs} pairs:`);
+      const alone = await comparison(browser, server.origin, 'solve_alone.html');
+      for (const line of alone.lines) console.log(`  ${line}`);
+      if (native !== null) console.log(`the solve alone over the native build: ${(median(alone.peer) / native).toFixed(2)}`);
+      console.log(`${browser.shown}, apart: the page ${pageSettled.join(', ')}; in the page's worker, towertime ${
+        median(alone.towertime).toFixed(3)} s and the solve alone ${median(alone.peer).toFixed(3)} s` +
+        `${native !== null ? `; native ${native.toFixed(3)} s` : ''}`);
     } catch (error) {
       failed = true;
       console.log(`${browser.name}: ${error.message}`);

@@ -57,8 +57,14 @@ export function chosenBrowsers() {
 
 // A new browser with a new profile. `server` (server.mjs) is the proxy of
 // a browser that takes one, and tells what left the site through it.
-export async function launch(browser, { server } = {}) {
-  return browser.driver === 'puppeteer' ? launchPuppeteer(browser) : launchWebKit(browser, server);
+// `environment` is added to the browser's own, and `errors`, a file
+// descriptor, takes what WebKit's processes write to their standard error
+// (its web process writes there the code it compiles, when told to). The
+// browser launched names the first of its processes (processId): the
+// others descend from it.
+export async function launch(browser, { server, environment = {}, errors = 'ignore' } = {}) {
+  return browser.driver === 'puppeteer' ? launchPuppeteer(browser, environment)
+    : launchWebKit(browser, server, environment, errors);
 }
 
 // Whether a request of a page at `origin` keeps to it: its own folder or
@@ -68,7 +74,7 @@ const keepsTo = (origin) => (url) =>
 
 // ---- Chromium and Firefox, by puppeteer
 
-async function launchPuppeteer(browser) {
+async function launchPuppeteer(browser, environment) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), `towers-${browser.name}-`));
   const instance = await puppeteer.launch({
     headless: true,
@@ -76,9 +82,11 @@ async function launchPuppeteer(browser) {
     executablePath: browser.executable,
     browser: browser.puppeteerAs,
     args: browser.arguments ?? [],
+    env: { ...process.env, ...environment },
   });
   return {
     name: browser.name,
+    processId: instance.process()?.pid ?? null,
     hooks: [],
     lacks: browser.lacks ?? {},
     asksItself: browser.asksItself ?? [],
@@ -263,13 +271,13 @@ async function answers(url) {
   throw new Error(`nothing answers at ${url}`);
 }
 
-async function launchWebKit(browser, server) {
+async function launchWebKit(browser, server, environment, errors) {
   if (!server) throw new Error('WebKit is driven through the test server, its proxy');
   const screen = await startXvfb();
   const port = await freePort();
   const webdriver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    stdio: 'ignore',
-    env: { ...process.env, DISPLAY: screen.display },
+    stdio: ['ignore', 'ignore', errors],
+    env: { ...process.env, ...environment, DISPLAY: screen.display },
   });
   const stop = () => {
     webdriver.kill();
@@ -293,6 +301,7 @@ async function launchWebKit(browser, server) {
   const version = (await driver.getCapabilities()).get('browserVersion');
   return {
     name: browser.name,
+    processId: webdriver.pid,
     hooks: browser.hooks ?? [],
     lacks: browser.lacks ?? {},
     asksItself: browser.asksItself ?? [],
