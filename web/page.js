@@ -13,6 +13,7 @@
 //   phases    the run's phase, and what #state, #notice, #hint and the buttons say
 //   terminal  the xterm.js terminal, and its fitting of 80 columns
 //   output    what the program prints, drawn on the terminal, and #output's text
+//   result    towertime's result in the page's words, and this visit's runs
 //   run       the worker's start, the program's runs in it, and their stop
 //   input     the visitor's keys, presses on the terminal, the page hidden, the buttons
 'use strict';
@@ -205,7 +206,49 @@
       draw();
     }
 
-    return { printed, draw, clear };
+    return { printed, draw, clear, text: () => text };
+  })();
+
+  // result: towertime's result in the page's own words (#result), once a run
+  // has printed all of it, and a row in this visit's runs (#runs) for each
+  // run that did: the figures as towertime printed them, read by
+  // towertimeResult (towertime-result.js), never worked out again. #result
+  // is a polite live region, written once a run: a screen reader says it
+  // once. A run that printed no result line (stopped, failed) shows none and
+  // adds no row. The page of any other program has neither.
+  const result = (() => {
+    const sentence = document.getElementById('result');
+    if (sentence === null) return { started() {}, printed() {} };
+    const visit = document.getElementById('visit');
+    const rows = document.getElementById('runs');
+    let runs = 0;
+    let told = true;
+
+    function started() {
+      runs += 1;
+      told = false;
+      sentence.textContent = '';
+    }
+
+    // The printed seconds, to the milliseconds that the clock counts: their
+    // last three decimals are zeros.
+    const secondsOf = (found) => found.seconds.replace(/000$/, '');
+
+    function printed(text) {
+      if (told) return;
+      told = true;
+      const found = towertimeResult.of(text);
+      if (found === null) return;
+      const years = found.years64.split('.')[0];
+      sentence.textContent = `Solved ${found.moves} moves in ${secondsOf(found)}\u00a0s. ` +
+        `A 64-disk tower would take about ${years} ${years === '1' ? 'year' : 'years'}.`;
+      const row = document.createElement('li');
+      row.textContent = `Run ${runs}: ${secondsOf(found)}\u00a0s`;
+      rows.appendChild(row);
+      visit.hidden = false;
+    }
+
+    return { started, printed };
   })();
 
   // run: the worker's start, the program's runs in it, and their stop.
@@ -252,6 +295,7 @@
 
     function start() {
       output.clear();
+      result.started();
       phases.loading();
       runAsked = false;
       terminal.focus();
@@ -271,8 +315,10 @@
         phases.running();
       } else if (message.type === toPage.waiting) {
         output.draw();
+        result.printed(output.text());
         phases.waiting();
       } else if (message.type === toPage.exit) {
+        result.printed(output.text());
         ended(message.status);
       } else if (message.type === toPage.failed) {
         failed(message.message);

@@ -447,6 +447,97 @@ for (const browser of chosenBrowsers()) {
       });
     }
 
+    // towertime's result as its page says it in words: the seconds of the
+    // result line and the whole years of the report's second line for 64
+    // disks, as the output shows them; and the row of run `run` of the visit.
+    function resultInWords(output, run) {
+      const milliseconds = millisecondsShown(resultLineOf(output));
+      assert.notEqual(milliseconds, null, `the result line: ${resultLineOf(output)}`);
+      const seconds = `${(milliseconds / 1000).toFixed(3)}\u00a0s`;
+      const years = /^Dauer 64 Sch\.: +-?\d+\.\d{3}d - +(-?\d+)\.\d{3}y /m.exec(output)[1];
+      return {
+        sentence: `Solved 67108863 moves in ${seconds}. A 64-disk tower would take about ${years} years.`,
+        row: `Run ${run}: ${seconds}`,
+      };
+    }
+
+    // What the page shows of the result, and how it fits the screen.
+    async function resultShown(page) {
+      return page.evaluate(() => {
+        const result = document.getElementById('result');
+        const box = result.getBoundingClientRect();
+        return {
+          sentence: result.textContent,
+          live: result.getAttribute('aria-live'),
+          rows: document.getElementById('visit').hidden ? [] : [...document.querySelectorAll('#runs li')].map((row) => row.textContent),
+          fontSize: parseFloat(getComputedStyle(result).fontSize),
+          inside: box.left >= 0 && box.right <= document.documentElement.clientWidth,
+          pageScrolls: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+        };
+      });
+    }
+
+    for (const place of ['served', 'from the disk']) {
+      for (const width of [1280, 390]) {
+        const skip = width < 450 ? browser.lacks?.narrow : undefined;
+        test(`towertime ${place}, at ${width} px, says its result in words in body type that fits the screen, ` +
+          'once a run to a screen reader, and lists each run of the visit', { ...patience, skip }, async () => {
+          const viewport = { width, height: 844, touch: width < 450 };
+          const folder = place === 'served' ? null : folderWith('towertime.html');
+          try {
+            let watched;
+            if (folder === null) {
+              watched = await visit('/towertime.html', { viewport });
+            } else {
+              const address = pathToFileURL(path.join(folder, 'towertime.html')).href;
+              const page = await launched.newPage({ origin: address });
+              await page.setViewport(viewport);
+              await page.goto(address);
+              watched = { page, mark: null, asked: null };
+            }
+            const { page } = watched;
+            await stateReads(page, 'waiting for a key');
+            const first = resultInWords(await textOf(page, '#output'), 1);
+            const shown = await resultShown(page);
+            assert.equal(shown.sentence, first.sentence);
+            assert.deepEqual(shown.rows, [first.row]);
+            assert.equal(shown.live, 'polite', 'the result is a polite live region');
+            assert.ok(shown.fontSize >= 16, `the result's text is ${shown.fontSize} px`);
+            assert.ok(shown.inside, 'the result lies within the screen');
+            assert.equal(shown.pageScrolls, false, 'the page scrolls sideways');
+            // What the live region holds after each change, from here on.
+            await page.evaluate(() => {
+              const result = document.getElementById('result');
+              window.towersResultChanges = [];
+              new MutationObserver(() => window.towersResultChanges.push(result.textContent))
+                .observe(result, { childList: true, characterData: true, subtree: true });
+            });
+            await page.press(['x']);
+            await stateReads(page, 'ended, exit status 0');
+            await page.click('#again');
+            await stateReads(page, 'waiting for a key');
+            const second = resultInWords(await textOf(page, '#output'), 2);
+            const again = await resultShown(page);
+            assert.equal(again.sentence, second.sentence);
+            assert.deepEqual(again.rows, [first.row, second.row], 'Run again adds a row');
+            await page.press(['x']);
+            await stateReads(page, 'ended, exit status 0');
+            const said = await page.evaluate(() => window.towersResultChanges.filter((text) => text !== ''));
+            assert.deepEqual(said, [second.sentence], 'what the live region said from Run again to the end');
+            if (folder === null) {
+              await done(watched);
+            } else {
+              const { outside, errors } = await page.clean();
+              await page.close();
+              assert.deepEqual({ outside, errors }, { outside: [], errors: [] });
+            }
+          } finally {
+            if (folder !== null) fs.rmSync(folder, { recursive: true, force: true });
+          }
+        });
+      }
+    }
+
     test('nothing in a page\'s address makes it or its worker reach another site or change the run',
       patience, async () => {
         const watched = await visit('/towertime.html?gate=http://elsewhere.invalid/hold&trace&lines=3');
@@ -520,6 +611,9 @@ for (const browser of chosenBrowsers()) {
           await stateReads(page, 'not started');
           assert.equal(await textOf(page, '#notice'),
             `towertime could not run: the page is damaged: it holds 60000 of the ${bytes} bytes of towertime.wasm.`, origin);
+          // No run printed a result: the page says none, and lists no run.
+          assert.deepEqual(await page.evaluate(() => [document.getElementById('result')?.textContent,
+            document.getElementById('visit')?.hidden]), ['', true], origin);
           const { outside, errors } = await page.clean();
           await page.close();
           assert.deepEqual({ outside, errors }, { outside: [], errors: [] }, origin);

@@ -13,9 +13,9 @@ const speed = (() => {
       text += decoder.decode(bytes);
     }, false, () => null);
     const status = program.proceed(run);
-    const match = /Dauer: (-?[0-9.]+) Sekunden/.exec(text);
-    if (status !== 0 || !match) throw new Error(`no result line (exit status ${status})`);
-    return Number(match[1]);
+    const found = towertimeResult.of(text);
+    if (status !== 0 || found === null) throw new Error(`no result line (exit status ${status})`);
+    return Number(found.seconds);
   }
 
   // First one run of each as a page's single run has it, then towertime and
