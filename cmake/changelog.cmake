@@ -6,6 +6,13 @@
 #   rpm_changelog          the RPM's %changelog, every release, for its build recipe
 # A section is its heading (TOWERS_RELEASE_HEADING, cmake/version.cmake),
 # then items "- text", whose further lines are indented.
+#
+# The items are prose, and reach both changelogs as text that neither reads
+# as anything else: every line of an item is indented there, under the
+# entry's heading and above its trailer, so that no line of it can be taken
+# for either; and in the RPM's, whose %changelog rpmbuild expands as it
+# expands the rest of the recipe, every % is doubled, so that "%(command)"
+# runs nothing and "%{name}" stays as it is written.
 
 # The weekday and month of a date, as RFC 2822 and RPM write them: the days
 # since 1970-01-01 (a Thursday) by the proleptic Gregorian calendar.
@@ -63,11 +70,15 @@ foreach(line IN LISTS changelog_lines)
     string(APPEND debian_changelog "towers (${version}) unstable; urgency=medium\n\n")
     string(APPEND rpm_changelog "* ${weekday} ${month} ${day} ${year} ${TOWERS_CONTACT} - ${version}-1\n")
   elseif(version AND line MATCHES "^- (.*)$")
-    string(APPEND debian_changelog "  * ${CMAKE_MATCH_1}\n")
-    string(APPEND rpm_changelog "- ${CMAKE_MATCH_1}\n")
+    set(text "${CMAKE_MATCH_1}")
+    string(REPLACE "%" "%%" rpm_text "${text}")
+    string(APPEND debian_changelog "  * ${text}\n")
+    string(APPEND rpm_changelog "- ${rpm_text}\n")
   elseif(version AND line MATCHES "^  (.*)$")
-    string(APPEND debian_changelog "    ${CMAKE_MATCH_1}\n")
-    string(APPEND rpm_changelog "  ${CMAKE_MATCH_1}\n")
+    set(text "${CMAKE_MATCH_1}")
+    string(REPLACE "%" "%%" rpm_text "${text}")
+    string(APPEND debian_changelog "    ${text}\n")
+    string(APPEND rpm_changelog "  ${rpm_text}\n")
   endif()
 endforeach()
 towers_close_section()
@@ -75,7 +86,15 @@ towers_close_section()
 if(NOT TOWERS_RELEASE_DATE)
   message(FATAL_ERROR "CHANGELOG.md has no section \"## ${PROJECT_VERSION} (YYYY-MM-DD)\" for this version.")
 endif()
-# Written only when they change, so that nothing made from them is made again.
+# Written only when it changes, so that nothing made from it is made again;
+# as it is, with no @VAR@ or ${VAR} of an item filled in.
 string(STRIP "${debian_changelog}" debian_changelog)
 string(STRIP "${rpm_changelog}" rpm_changelog)
-file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/packaging/changelog" CONTENT "${debian_changelog}\n")
+set(debian_changelog_file "${CMAKE_BINARY_DIR}/packaging/changelog")
+set(written "")
+if(EXISTS "${debian_changelog_file}")
+  file(READ "${debian_changelog_file}" written)
+endif()
+if(NOT written STREQUAL "${debian_changelog}\n")
+  file(WRITE "${debian_changelog_file}" "${debian_changelog}\n")
+endif()

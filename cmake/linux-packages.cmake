@@ -64,8 +64,9 @@ else()
 endif()
 
 # The RPM's build recipe, with the same description, and the
-# changelog's sections in RPM's words.
-set(TOWERS_RPM_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# changelog's sections in RPM's words. rpmbuild expands its macros in both:
+# the description's % is doubled, as the changelog's are, to stay text.
+string(REPLACE "%" "%%" TOWERS_RPM_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(TOWERS_RPM_CHANGELOG "${rpm_changelog}")
 # Its modes are its own, not the checkout's: the source RPM keeps them.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/towers.spec.in ${CMAKE_BINARY_DIR}/packaging/towers.spec @ONLY
