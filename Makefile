@@ -255,14 +255,18 @@ coverage:
 
 # The release files, versioned, with their checksums, in dist/ (see
 # packaging/dist.sh), signed with SIGNING_KEY (a gpg key of KEYS) when
-# given; then the checks a user's download would pass.
+# given; then the checks a user's download would pass. SIGNING_KEY reaches
+# the scripts in their environment: as a value, never as text of the
+# recipe's shell, nor of make's (its text as given, $ and all).
+override SIGNING_KEY := $(value SIGNING_KEY)
+export SIGNING_KEY
 dist:
-	SIGNING_KEY="$(SIGNING_KEY)" packaging/dist.sh
+	packaging/dist.sh
 
 # Signs dist/SHA256SUMS with SIGNING_KEY, a key of KEYS (packaging/sign.sh):
 # a release made before, on this machine or another.
 sign:
-	SIGNING_KEY="$(SIGNING_KEY)" packaging/sign.sh
+	packaging/sign.sh
 
 test-dist:
 	tests/release/dist_test.sh
