@@ -30,6 +30,12 @@ cd "$(dirname "$0")/.."
 # Files as every user's would be, and time in one zone (a zip's times are local).
 umask 022
 export TZ=UTC LC_ALL=C
+# The release is made from the project's settings alone (its presets and
+# toolchain files): none of the maker's compilers, flags or toolchain,
+# which CMake would take from the environment for a build that sets none of
+# its own (the Windows zip and the site's, the .deb and the RPM for this
+# system), reaches it. Otherwise the same source would give other bytes.
+unset CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS RC RCFLAGS CMAKE_TOOLCHAIN_FILE
 
 say() { echo "dist: $*"; }
 refuse() {
@@ -54,6 +60,14 @@ from_git() { [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; }
 
 if from_git && [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     refuse "the working tree has uncommitted changes: the source tarball is made from the last commit, so the other files would not be built from the same source. Commit or stash them first."
+fi
+# The source is the last commit's files, or those that an unpacked source
+# tarball lists in its SOURCE-FILES, and no other file of the tree.
+if ! from_git; then
+    [ -f SOURCE-FILES ] ||
+        refuse "this tree is neither a clone nor an unpacked source tarball: it has no SOURCE-FILES, the list of the source's files, so nothing says which of its files are the source"
+    lacking=$(while IFS= read -r file; do [ -e "$file" ] || [ -L "$file" ] || echo "$file"; done <SOURCE-FILES)
+    [ -z "$lacking" ] || refuse "SOURCE-FILES lists files that this tree lacks: $(tr '\n' ' ' <<<"$lacking")"
 fi
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -102,7 +116,10 @@ tarball() {
 
 # The same tarball from a clone and from the unpacked source tarball: the
 # same files, put together the same way. From a clone they are the last
-# commit's, with the commit's time in packaging/source-date-epoch.
+# commit's, with the commit's time in packaging/source-date-epoch, and
+# SOURCE-FILES, the list of them all (itself included), which the tarball
+# holds; from an unpacked tarball, the files of its SOURCE-FILES alone, so
+# that nothing else of the tree (a build, a file of the user's) is packed.
 source_tarball() {
     local name=towers-$version
     local stage=$work/stage/$name
@@ -110,8 +127,9 @@ source_tarball() {
     mkdir -p "$stage"
     if from_git; then
         git archive --format=tar HEAD | tar -C "$stage" -xf -
+        (cd "$stage" && { find . ! -type d | sed 's|^\./||' && echo SOURCE-FILES; } | sort -u >SOURCE-FILES)
     else
-        tar --exclude='./build*' --exclude=./dist --exclude=./web/node_modules -cf - . | tar -C "$stage" -xf -
+        tar --verbatim-files-from -T SOURCE-FILES -cf - | tar -C "$stage" -xf -
     fi
     tarball "$work/stage" "$name"
 }

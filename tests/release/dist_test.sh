@@ -21,7 +21,9 @@
 #     same source tarball; a tree with uncommitted changes is refused;
 #   - the source tarball, unpacked with new file times and no git, at
 #     another path, under umask 002 and another time zone, builds, passes
-#     its tests, and makes the same release again, itself included;
+#     its tests, and makes the same release again, itself included, with
+#     files of its user's beside the source's (which stay out of it) and
+#     other compilers and flags in its environment (which it takes none of);
 #   - there, a SIGNING_KEY that KEYS lacks is refused before anything is
 #     written, and one that it holds (a throwaway key, added to that copy's
 #     KEYS) signs; the Releasing guide's own commands then check the download.
@@ -77,11 +79,13 @@ as_another_user() {
     (umask 002 && cd "$folder" && TZ=Asia/Tokyo "$@")
 }
 
-# makes_the_same_release WHAT FOLDER: make dist in FOLDER, as another user,
-# releases the same files as dist/, byte for byte.
+# makes_the_same_release WHAT FOLDER [VARIABLE=VALUE...]: make dist in
+# FOLDER, as another user, with those variables in its environment, releases
+# the same files as dist/, byte for byte.
 makes_the_same_release() {
     local what=$1 folder=$2
-    if as_another_user "$folder" make dist >"$folder.dist.log" 2>&1; then
+    shift 2
+    if as_another_user "$folder" env "$@" make dist >"$folder.dist.log" 2>&1; then
         cmp -s "$folder/dist/SHA256SUMS" "$dist/SHA256SUMS" &&
             pass "$what releases the same files, byte for byte, under umask 002 and another time zone" ||
             fail "$what releases other files: $(diff "$dist/SHA256SUMS" "$folder/dist/SHA256SUMS" | tr '\n' ' ')"
@@ -330,7 +334,25 @@ else
     tail -n 30 "$scratch/source-build.log"
     fail "the source tarball does not build or pass its tests"
 fi
-makes_the_same_release "the source tarball" "$source"
+# The source is what its SOURCE-FILES lists, and no more: files of the
+# user's beside it stay out of the release.
+listed_sources=$(tar -tzf "$dist/towers-$version.tar.gz" | sed -n "s|^towers-$version/\(..*[^/]\)$|\1|p" | sort)
+[ "$(sort "$source/SOURCE-FILES")" = "$listed_sources" ] && pass "SOURCE-FILES lists the source tarball's files" ||
+    fail "SOURCE-FILES lists other files than the source tarball holds"
+echo "a note of the user's" >"$source/notes.txt"
+echo "// a file of the user's" >"$source/web/stray.js"
+# The maker's compilers and flags, which the release takes none of.
+probe=TOWERS_PROBE_FROM_ENV
+makes_the_same_release "the source tarball, with files of its user's beside it and other compilers and flags" "$source" \
+    CC=clang CXX=clang++ CFLAGS="-O0 -D$probe" CXXFLAGS="-O0 -march=native -D$probe" CPPFLAGS="-D$probe" \
+    LDFLAGS="-Wl,-z,norelro" RC=false
+if tar -tzf "$source/dist/towers-$version.tar.gz" | grep -E '/(notes\.txt|web/stray\.js)$'; then
+    fail "the user's files reached the source tarball"
+fi
+taken=$(grep -l "$probe" "$source"/build/dist-*/CMakeCache.txt || true)
+compilers=$(grep -H '^CMAKE_CXX_COMPILER:' "$source"/build/dist-*/CMakeCache.txt | grep -v '/dist-web/' | grep clang || true)
+[ -z "$taken$compilers" ] && pass "no build of the release took the maker's compilers or flags" ||
+    fail "builds of the release took the maker's settings: $taken $compilers"
 
 # Signing, with throwaway keys (never kept: the keyring is in the scratch
 # folder): a key that KEYS lacks is refused before anything is written; one
