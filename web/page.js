@@ -131,6 +131,10 @@
     terminal.open(terminalBox);
     // Keys are the page's to pass on, not the terminal's to interpret.
     terminal.attachCustomKeyEventHandler(() => false);
+    // The programs print no hyperlink (OSC 8), and the page asks for nothing
+    // beyond itself: such a link is taken and dropped, its text shown plain,
+    // so that no press on the terminal opens another address.
+    terminal.parser.registerOscHandler(8, () => true);
 
     function terminalWidth() {
       return terminalBox.querySelector('.xterm-screen').getBoundingClientRect().width;

@@ -14,6 +14,9 @@
 //              is thrown in it or refused by its policy, is told the page
 //              ({type: 'driven-error', text}), for a browser whose driver
 //              does not show the worker's console (WebKit's)
+//   link       before the program's first output, the worker writes a
+//              hyperlink (OSC 8) to another site, as a tampered program
+//              could print one: "a link elsewhere", on a line of its own
 //   rest       what the worker does while its page is hidden, counted from
 //              the message that says so to the one that says it is shown
 //              again: the program's readings of the clock, the turns that
@@ -65,8 +68,14 @@ if (drivenHooks.rest) {
   let held = false;
   // The site's messages (messages.js) are defined after these hooks, so
   // they are looked up as each message is posted.
+  let linked = false;
   self.postMessage = (message, transfer) => {
     const written = message.type === toPage.output;
+    if (written && drivenHooks.link && !linked) {
+      linked = true;
+      const link = '\x1b]8;;http://elsewhere.invalid/linked\x1b\\a link elsewhere\x1b]8;;\x1b\\\n';
+      postToPage({ type: toPage.output, fd: 1, bytes: new TextEncoder().encode(link) });
+    }
     if (written && rest.hidden) rest.hidden.writes++;
     if (written && rest.shown) {
       postToPage({ type: 'driven-rest', hidden: rest.shown.hidden, readingsToNextWrite: rest.shown.readings });

@@ -8,8 +8,8 @@
 // For the tests it can also hold a request to /gate/NAME until the test
 // opens it, and serve a page at /driven/HOOKS/PAGE with the test's hooks
 // put into it: HOOKS is one or more of these, joined by "+":
-//   trace, gate=NAME, clock=RATE, reach, watch, rest   into the page's
-//                                                      worker (driven-worker.js)
+//   trace, gate=NAME, clock=RATE, reach, watch, rest,  into the page's
+//   link                                               worker (driven-worker.js)
 //   record, watch, without=NAME                        into the page itself,
 //                                                      first (driven-page.js)
 // A hook in the page is allowed by its hash in the page's policy, and the
@@ -35,7 +35,7 @@ function drivenHooks(words) {
   const hooks = {};
   for (const word of words.split('+')) {
     const [name, value] = word.split('=');
-    if (['trace', 'reach', 'record', 'watch', 'rest'].includes(name) && value === undefined) hooks[name] = true;
+    if (['trace', 'reach', 'record', 'watch', 'rest', 'link'].includes(name) && value === undefined) hooks[name] = true;
     else if (name === 'gate') hooks.gate = value;
     else if (name === 'clock') hooks.clockRate = Number(value);
     else if (name === 'without') hooks.without = value;
@@ -44,7 +44,7 @@ function drivenHooks(words) {
   return hooks;
 }
 
-const workerHooks = ['trace', 'gate', 'clockRate', 'reach', 'watch', 'rest'];
+const workerHooks = ['trace', 'gate', 'clockRate', 'reach', 'watch', 'rest', 'link'];
 const pageHooks = ['record', 'watch', 'without'];
 
 // The page with the hooks put into it.

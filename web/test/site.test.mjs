@@ -538,6 +538,37 @@ for (const browser of chosenBrowsers()) {
       }
     }
 
+    test('a hyperlink that a program prints opens nothing: a press on its text leaves the page where it is, and ' +
+      'neither opens a window nor asks to', patience, async () => {
+      const watched = await visit('/page_key_probe.html', { hooks: ['link'] });
+      const { page } = watched;
+      await stateReads(page, 'waiting for a key');
+      // xterm.js opens a link's address with window.open, once confirm says yes.
+      await page.evaluate(() => {
+        window.towersAsked = [];
+        window.open = (...args) => { window.towersAsked.push(['open', ...args]); return null; };
+        window.confirm = (text) => { window.towersAsked.push(['confirm', text]); return true; };
+      });
+      // The middle of the link's text on the terminal, once it is drawn.
+      const at = await until(page, 'the link drawn on the terminal', (text) => {
+        const shown = (row) => row.textContent.replace(/\u00a0/g, ' ');
+        const row = [...document.querySelectorAll('.xterm-rows > div')].find((each) => shown(each).includes(text));
+        if (!row) return null;
+        const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
+        const column = screen.width / 80;
+        const box = row.getBoundingClientRect();
+        const start = shown(row).indexOf(text);
+        return { x: screen.left + (start + text.length / 2) * column, y: box.top + box.height / 2 };
+      }, (found) => found !== null, { args: ['a link elsewhere'] });
+      const address = await page.evaluate(() => location.href);
+      // A press on the terminal ends the probe's wait, after the page has heard it all.
+      await page.clickAt(at);
+      await stateReads(page, 'ended, exit status 0');
+      assert.deepEqual(await page.evaluate(() => window.towersAsked), [], 'what the press asked for');
+      assert.equal(await page.evaluate(() => location.href), address, 'the page it is at');
+      await done(watched);
+    });
+
     test('nothing in a page\'s address makes it or its worker reach another site or change the run',
       patience, async () => {
         const watched = await visit('/towertime.html?gate=http://elsewhere.invalid/hold&trace&lines=3');
