@@ -1,6 +1,7 @@
 // A plain static server of the site on a free port of this machine: no
 // headers beyond the content type (so no cross-origin isolation, as with
-// any simple server), GET and HEAD only. A path is looked up in each of its
+// any simple server), GET and HEAD only; 400 to a path that does not
+// decode or names no hook. A path is looked up in each of its
 // folders in turn (the site, then the tests' own pages). It notes every
 // path it is asked for, so that a test can tell that a page asked for
 // nothing but itself.
@@ -115,7 +116,16 @@ export async function serve(folders) {
       }
       return;
     }
-    let pathname = decodeURIComponent(url.pathname);
+    // A path that does not decode, or that names no hook, is the asker's
+    // mistake: answered so, and the server goes on serving.
+    const refuse = (why) => response.writeHead(400, { 'Content-Type': 'text/plain' }).end(why);
+    let pathname;
+    try {
+      pathname = decodeURIComponent(url.pathname);
+    } catch {
+      refuse('the path does not decode');
+      return;
+    }
     if (pathname.startsWith('/gate/')) {
       const held = gate(pathname.slice('/gate/'.length));
       held.arrived();
@@ -126,7 +136,12 @@ export async function serve(folders) {
     let hooks = null;
     const hooked = /^\/driven\/([^/]+)(\/.*)$/.exec(pathname);
     if (hooked) {
-      hooks = drivenHooks(hooked[1]);
+      try {
+        hooks = drivenHooks(hooked[1]);
+      } catch (error) {
+        refuse(error.message);
+        return;
+      }
       pathname = hooked[2];
     }
     if (request.method !== 'GET' && request.method !== 'HEAD') {
