@@ -49,6 +49,65 @@ TEST_P(KeyPress, IsReadWholeAndTheTerminalRestored) {
 INSTANTIATE_TEST_SUITE_P(Keys, KeyPress, ::testing::ValuesIn(shared_keys),
                          [](const ::testing::TestParamInfo<SharedKey>& info) { return std::string(info.param.name); });
 
+// The key wait puts the terminal's mode back before it returns (console.h):
+// the probe says the mode just before its wait and just after it, before its
+// exit gives the terminal back, which would hide a wait that left its raw
+// mode there. After a key, after Ctrl+C read as a key, after keys held (as
+// towertime waits), and when a pager of the job set its own mode during the
+// wait and put back, as it quit, the mode it found.
+struct Restore {
+    const char* name;
+    bool hold;
+    bool pager_meanwhile;
+    const char* key;
+    int code;
+};
+
+std::ostream& operator<<(std::ostream& out, const Restore& restore) { return out << restore.name; }
+
+class KeyWait : public ::testing::TestWithParam<Restore> {};
+
+TEST_P(KeyWait, PutsTheModeFromBeforeItBackBeforeItReturns) {
+    const Restore& restore = GetParam();
+    Redirects redirects;
+    redirects.output_to_pipe = restore.pager_meanwhile;
+    Terminal terminal = start_on_terminal(Command(MODE_PROBE_PATH, restore.hold ? "hold" : nullptr),
+                                          default_terminal_mode(), redirects);
+    std::string output = read_until(terminal, "\n");
+    wait_for_raw_mode(terminal);
+    if (restore.pager_meanwhile) {
+        termios found{};
+        tcgetattr(terminal.slave, &found);
+        const termios pagers = keys_one_by_one(found);
+        tcsetattr(terminal.slave, TCSANOW, &pagers);
+        tcsetattr(terminal.slave, TCSANOW, &found);
+    }
+    type(terminal, restore.key);
+    output = without_carriage_returns(read_until(terminal, "\n", 3, output));
+    EXPECT_TRUE(exited_with(wait_for_exit(terminal, output), 0));
+    close_terminal(terminal);
+    std::istringstream lines(output);
+    std::string before;
+    std::string key;
+    std::string after;
+    std::getline(lines, before);
+    std::getline(lines, key);
+    std::getline(lines, after);
+    ASSERT_EQ(before.rfind("before ", 0), 0U) << output;
+    EXPECT_EQ(key, "key " + std::to_string(restore.code));
+    EXPECT_EQ(after.substr(after.find(' ') + 1), before.substr(before.find(' ') + 1)) << "the mode that the wait left";
+}
+
+const Restore restores[] = {
+    {"AfterAKey", false, false, "x", 'x'},
+    {"AfterCtrlCReadAsAKey", false, false, "\x03", 3},
+    {"AfterKeysWereHeld", true, false, "x", 'x'},
+    {"WhenAPagerSetItsModeMeanwhile", false, true, "x", 'x'},
+};
+
+INSTANTIATE_TEST_SUITE_P(Restores, KeyWait, ::testing::ValuesIn(restores),
+                         [](const ::testing::TestParamInfo<Restore>& info) { return std::string(info.param.name); });
+
 struct EndingSignal {
     const char* name;
     int number;
