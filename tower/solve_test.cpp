@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -109,6 +110,7 @@ void expect_one_stretch_to_solve() {
     tower_init(tower, disks, 20);
     Floored floored;
     floor_pegs(tower, floored);
+    // A stretch that never finished the tower ends at the multiple.
     solve_stretch_from<1u << 20, disks>(0, floored);
     EXPECT_EQ(floored.steps, (1u << disks) - 1) << disks << " disks";
 }
@@ -135,25 +137,39 @@ std::ostream& operator<<(std::ostream& out, const Solve& solve) {
     return out << solve.steps_before << " steps before, stopped at " << solve.stop_at;
 }
 
+// A loop or a solve that went on past the moves that finish the tower (a
+// rule, or a timed loop, that never finishes it) is stopped a few moves
+// later, and fails, rather than run for ever with its calls recorded.
+constexpr std::int32_t moves_past_the_end = 3;
+
 template <std::int32_t every, std::int32_t disks>
 void expect_solve_as_the_loop(std::int32_t tower_disks, const Solve& solve) {
     TowerState looped;
     tower_init(looped, tower_disks, 20);
     for (std::int32_t call = 0; call < solve.steps_before; ++call) tower_step(looped);
     TowerState solved = looped;
+    const std::int32_t steps_before = looped.steps;
+    // Every solve here ends within the next two transfers of the tower (the
+    // next one may end on peg 0, which tower_done does not count), a pass a
+    // move; a tower without disks, after one pass.
+    const std::int32_t most_passes = 2 * ((1 << tower_disks) - 1) + moves_past_the_end;
     std::vector<std::int32_t> loop_calls;
+    std::int32_t passes = 0;
     do {
         if (looped.steps % every == 0) {
             loop_calls.push_back(looped.steps);
             if (looped.steps == solve.stop_at) break;
         }
         tower_step(looped);
-    } while (!tower_done(looped));
+    } while (!tower_done(looped) && ++passes <= most_passes);
+    ASSERT_LE(passes, most_passes) << "the loop of tower_step and tower_done never found the tower done";
     std::vector<std::int32_t> solve_calls;
     tower_solve<every, disks>(solved, [&](std::int32_t steps) {
         solve_calls.push_back(steps);
-        return steps != solve.stop_at;
+        return steps != solve.stop_at && std::ssize(solve_calls) <= most_passes && steps - steps_before <= most_passes;
     });
+    ASSERT_TRUE(std::ssize(solve_calls) <= most_passes && solved.steps - steps_before <= most_passes)
+        << "tower_solve went on past the end of the tower, " << tower_disks << " disks, every " << every;
     EXPECT_EQ(solve_calls, loop_calls) << tower_disks << " disks, every " << every;
     EXPECT_TRUE(same_state(solved, looped)) << tower_disks << " disks, every " << every << ":\n  solved "
                                             << shown(solved) << "\n  looped " << shown(looped);

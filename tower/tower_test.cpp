@@ -225,12 +225,15 @@ TEST(TowerStep, KeepsEveryStateSoundOnFullPegs) {
 TEST(TowerDone, FirstHoldsAfterTwoToTheNMinusOneCalls) {
     TowerState tower;
     tower_init(tower, 20, 64);
+    // A rule that never finished the tower would loop for ever: a few calls
+    // past the solution end the loop.
+    constexpr std::int32_t solution = (1 << 20) - 1;
     std::int32_t calls = 0;
     do {
         tower_step(tower);
         ++calls;
-    } while (!tower_done(tower));
-    EXPECT_EQ(calls, (1 << 20) - 1);
+    } while (!tower_done(tower) && calls <= solution + 3);
+    ASSERT_EQ(calls, solution) << "tower_done first held after " << calls << " calls";
     EXPECT_EQ(tower.tops[2], 19);
     EXPECT_EQ(tower.start, 0);
 }
