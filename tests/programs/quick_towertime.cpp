@@ -9,6 +9,13 @@
 // fixed readings, the output is the same to the byte every time. Without
 // CLOCK, the real clock.
 //
+// A solve that never ends (a fault of the timed loop) would hold its test
+// until the test's own deadline, and every test after it: an alarm from the
+// program's start to its second clock reading ends it instead, as any
+// ending signal does, with the terminal given back. The quick solve takes
+// milliseconds (a second under an emulator), and a test holds the program
+// at a reading for a moment, so the alarm's time is a guard, no measure.
+//
 // With QUICK_TOWERTIME_WAITS naming a file, the program writes there how
 // often it slept and how often the terminal's lock was refused, while the
 // solve was timed and after: "timed S R\nafter S R\n". Counted where the
@@ -32,6 +39,14 @@ int clock_file = -1;
 // Which clock reading comes next: 0 before the solve, 1 during it, 2 after.
 volatile std::sig_atomic_t readings_taken = 0;
 
+constexpr unsigned solve_watchdog_s = 60;
+
+// After each reading, outside the timed region: the second one ends the alarm.
+void reading_taken() {
+    if (readings_taken < 2) readings_taken = readings_taken + 1;
+    if (readings_taken == 2) alarm(0);
+}
+
 std::int32_t next_reading() {
     std::int32_t reading = 0;
     bool negative = false;
@@ -40,13 +55,14 @@ std::int32_t next_reading() {
         if (digit == '-') negative = true;
         if (digit >= '0' && digit <= '9') reading = reading * 10 + (digit - '0');
     }
-    if (readings_taken < 2) readings_taken = readings_taken + 1;
+    reading_taken();
     return negative ? -reading : reading;
 }
 
 std::int32_t real_clock() {
-    if (readings_taken < 2) readings_taken = readings_taken + 1;
-    return clock_ms();
+    const std::int32_t reading = clock_ms();
+    reading_taken();
+    return reading;
 }
 
 #ifdef QUICK_TOWERTIME_COUNTS_WAITS
@@ -99,6 +115,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    alarm(solve_watchdog_s);
     const int status = run_towertime<quick_tower_disks>(clock_file >= 0 ? next_reading : real_clock);
     if (const char* waits = std::getenv("QUICK_TOWERTIME_WAITS")) write_waits(waits);
     return status;
