@@ -178,7 +178,8 @@ web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 # The site in each browser (web/test/browsers.mjs), served on a free
 # port of this machine and opened from the disk (web/test/), after the
 # checks of the pages' text, of the solve's loops in towertime's programs,
-# of the page's reading of towertime's result line, and of the tests' server.
+# of the page's reading of towertime's result line, and of the tests' server
+# and waits.
 solve_programs = towertime towertime_no_asyncify
 test-web: web
 	$(need_browsers)
@@ -186,7 +187,7 @@ test-web: web
 		$(web_folder)/test-site/solve_alone.html
 	node web/test/solve-loop.mjs $(foreach program,$(solve_programs),\
 		$(web_folder)/web/programs/$(program).wasm $(web_folder)/web/$(program).wasm-opt.txt)
-	node --test web/test/towertime-result.test.mjs web/test/server.test.mjs
+	node --test web/test/towertime-result.test.mjs web/test/server.test.mjs web/test/drivers.test.mjs
 	cd web && TOWERS_SITE=$(web_folder)/site TOWERS_TEST_SITE=$(web_folder)/test-site \
 		node --test --test-concurrency=1 test/site.test.mjs
 

@@ -418,12 +418,23 @@ function shown(seen) {
   return text.length <= 300 ? text : `${text.length} characters, ending ${text.slice(-240)}`;
 }
 
+// What a program's page says when its program failed to start or stopped
+// with an error (web/page.js), where #state says so: its #notice; null on a
+// page whose program has not failed, or of no program.
+function programFailure() {
+  const state = document.getElementById('state')?.textContent;
+  if (!document.body?.dataset.program || !['not started', 'ended with an error'].includes(state)) return null;
+  return `#state says "${state}": ${document.getElementById('notice')?.textContent ?? ''}`;
+}
+
 // Looks at the page until what it sees holds, or the deadline passes: `look`
 // is evaluated in the page with `args`, and `holds` judges what it returns,
 // which is the wait's result. A look that fails (the page on its way to
 // another address, or not yet built) is seen as its error and made again.
 // On a timeout the wait fails, naming `what` it waited for and what it saw
-// last. Every wait of the tests for a page's state is one of these.
+// last. Every wait of the tests for a page's state is one of these. A
+// program's page whose program has failed will show nothing more: there the
+// wait fails at once, saying so, rather than wait out its deadline.
 export async function until(page, what, look, holds, { timeout = 60000, every = 20, args = [] } = {}) {
   const deadline = Date.now() + timeout;
   for (;;) {
@@ -434,6 +445,13 @@ export async function until(page, what, look, holds, { timeout = 60000, every = 
     } catch (error) {
       seen = `the page could not be looked at: ${error.message.split('\n')[0]}`;
     }
+    let failure = null;
+    try {
+      failure = await page.evaluate(programFailure);
+    } catch {
+      // the page on its way to another address: looked at again
+    }
+    if (failure !== null) throw new Error(`waited for ${what}, but the page's program has failed: ${failure}`);
     if (Date.now() > deadline) throw new Error(`waited ${timeout / 1000} s for ${what}; saw last: ${shown(seen)}`);
     await sleep(every);
   }

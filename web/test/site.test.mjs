@@ -182,6 +182,14 @@ for (const browser of chosenBrowsers()) {
       }
     }
 
+    // Waits until the program is held at the gate (the gate hook): until its
+    // first output; at once a failure where the page's program has failed.
+    async function gateReached(page, gate) {
+      let requested = false;
+      server.gateRequested(gate).then(() => { requested = true; });
+      await until(page, `the program held at its first output (gate ${gate})`, () => true, () => requested);
+    }
+
     // What the page heard its worker write (the record hook), as the test saw it.
     async function heard(page) {
       return page.evaluate(() => window.towersHeard);
@@ -247,7 +255,7 @@ for (const browser of chosenBrowsers()) {
       const watched = await visit('/towertime.html', { hooks: [`gate=${gate}`] });
       const { page } = watched;
       // Held at its first progress line, inside the timed solve.
-      await server.gateRequested(gate);
+      await gateReached(page, gate);
       await stateReads(page, 'running');
       await page.press(['q']);
       server.openGate(gate);
@@ -261,7 +269,7 @@ for (const browser of chosenBrowsers()) {
       const gate = `probe-${browser.name}`;
       const watched = await visit('/page_key_probe.html', { hooks: [`gate=${gate}`] });
       const { page } = watched;
-      await server.gateRequested(gate);
+      await gateReached(page, gate);
       await page.press(['a']);
       await page.press(['b']);
       server.openGate(gate);
