@@ -2,8 +2,8 @@
 # solver, each built as towertime_NAME. make bench compares towertime with
 # each (bench/compare.sh, which reads them from peers.txt in the build's
 # bench/), and the speed page in the browsers with the first:
-#   yardstick    the rule's search written from the rule alone, in the
-#                fastest form we know
+#   yardstick    the rule's search written from the rule alone, making its
+#                tests as the rule words them
 #   recursive    the textbook recursion
 #   transcribed  the move rule written out line by line
 set(TOWERS_PEERS yardstick recursive transcribed)
@@ -13,9 +13,9 @@ set(TOWERS_PEERS yardstick recursive transcribed)
 # TOWERS_GOAL_INSTRUCTIONS_PEER times its instructions (a test,
 # timed_solve_instructions). make bench shows each beside its figure, the
 # speed page its own, and tests/documents/facts.py holds the documents to them.
-set(TOWERS_GOAL_TIME_yardstick 1.15)
-set(TOWERS_GOAL_INSTRUCTIONS_yardstick 1.05)
-set(TOWERS_GOAL_TIME_recursive 0.75)
+set(TOWERS_GOAL_TIME_yardstick 0.55)
+set(TOWERS_GOAL_INSTRUCTIONS_yardstick 0.80)
+set(TOWERS_GOAL_TIME_recursive 0.25)
 
 set(towers_peer_sources ${CMAKE_CURRENT_LIST_DIR})
 

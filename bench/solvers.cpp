@@ -59,11 +59,11 @@ TowerState solved(const Peg (&pegs)[3], const std::size_t (&heights)[3], std::ui
 
 }  // namespace
 
-// Written from the rule alone, as fast as it can be: three copies of the
-// pass, one for each start peg, each with its pegs as constants, and every
-// move jumping straight to the pass of the start it leaves behind. The
-// pass's order is the rule's: the remainder test, the search (sources from
-// the start peg on, each trying the next peg first), the move, the done test.
+// Written from the rule alone: a pass for each start peg, each with its
+// pegs as constants, and every move jumping straight to the pass of the
+// start it leaves behind. The pass's order and its tests are the rule's:
+// the remainder test, the search (sources from the start peg on, each
+// trying the next peg first), the move, the done test of both pegs.
 TowerState solve_yardstick(std::FILE* out) {
     constexpr std::size_t disks = benchmark_disks;
     Peg pegs[3] = {};

@@ -14,9 +14,10 @@ TowerState solve_transcribed(std::FILE* out);
 TowerState solve_recursive(std::FILE* out);
 
 // The yardstick: the rule's search, remainder test and done test, written
-// from the rule alone in the fastest form we know, with no code of the
-// engine's: what a searching solver can do. It is never reshaped to follow
-// the engine; the engine is measured against it.
+// from the rule alone, with no code of the engine's, making its tests as
+// the rule words them: the remainder of the count before every pass, and
+// whether peg 1 or peg 2 is full after every move. It is never reshaped to follow the engine;
+// the engine is measured against it.
 TowerState solve_yardstick(std::FILE* out);
 
 // Move m from peg (m & (m - 1)) % 3 to ((m | (m - 1)) + 1) % 3: the positions
