@@ -14,8 +14,10 @@
   each browser that web/test/browsers.mjs lists, and no other.
 - Every figure of the programs that the code sets, wherever a document says it: the progress interval (a
   progress line "every N moves", a call "per million moves"; towertime/towertime.h), towerview's frame
-  delay ("every half second", "half a second"; towerview/towerview.h) and the warm-up's moves ("a warm-up of
-  the timed tower's first N moves"; towertime/towertime.h).
+  delay ("every half second", "half a second"; towerview/towerview.h), the warm-up's moves ("a warm-up of
+  the timed tower's first N moves"; towertime/towertime.h) and each program's disks ("towertime solves a
+  N-disk tower", "towerview animates an N-disk tower": towertime/towertime.h, towerview/towerview.h).
+- The packages' description (cmake/linux-packages.cmake) is held to the figures as a document is.
 - The architecture guide (docs/architecture.md) names every folder of the tree, as `FOLDER/`.
 Exit status 1, saying where and what, when one is wrong, or when no document says any of them.
 """
@@ -180,6 +182,9 @@ FIGURES = (
     (re.compile(r"\bper (million) moves"), ("towertime/towertime.h", "progress_interval")),
     (re.compile(r"\b(half a second|half second|half-second)\b"), ("towerview/towerview.h", "frame_delay_ms")),
     (re.compile(r"warm-up of (?:the timed tower's first )?(\d+) moves"), ("towertime/towertime.h", "warm_up_moves")),
+    # A program named, and its tower's disks further on in the sentence.
+    (re.compile(r"\btowertime\b[^.]{0,60}?\b(\d+)-disk\b"), ("towertime/towertime.h", "benchmark_disks")),
+    (re.compile(r"\btowerview\b[^.]{0,60}?\b(\d+)-disk\b"), ("towerview/towerview.h", "view_disks")),
 )
 
 
@@ -228,6 +233,20 @@ def check_browsers(text):
 def check_figures(path):
     """Each count of towertime's lines, as `wc -l` gives it, and each speed goal; how many there were."""
     text = " ".join(re.sub(r"^\.[A-Z]+ ", "", line) for line in open(path, encoding="utf-8").read().split("\n"))
+    return check_text(text)
+
+
+def package_description(root):
+    """The packages' description, as cmake/linux-packages.cmake sets it."""
+    listing = open(os.path.join(root, "cmake", "linux-packages.cmake"), encoding="utf-8").read()
+    found = re.search(r'^set\(CPACK_PACKAGE_DESCRIPTION "([^"]*)"\)', listing, re.MULTILINE)
+    if not found:
+        raise Wrong("sets no CPACK_PACKAGE_DESCRIPTION")
+    return found.group(1)
+
+
+def check_text(text):
+    """check_figures on a text of one line or many."""
     text = re.sub(r"\s+", " ", text)
     lines = towertime_output.LINES
     said = 0
@@ -273,6 +292,10 @@ def main(root):
         examples += check_architecture(root)
     except Wrong as wrong:
         faults.append("docs/architecture.md: %s" % wrong)
+    try:
+        examples += check_text(package_description(root))
+    except Wrong as wrong:
+        faults.append("cmake/linux-packages.cmake: the packages' description %s" % wrong)
     for path in documents(root):
         name = os.path.relpath(path, root)
         try:
