@@ -23,8 +23,14 @@ std::int32_t ticks_to_ms(std::uint64_t start_ticks, std::uint64_t now_ticks);
 // Codes that wait_key returns for keys that are not a single character.
 // A character key returns its character code, 0 to 255 (a UTF-8 character is
 // decoded to its code point): Enter is 13, Escape 27, Ctrl+C 3, BackSpace
-// 127, Ctrl+Space 0. The codes are the same on every system.
+// 127, Ctrl+Space 0. The codes are the same on every system. The codes
+// below zero, all of them here, stand for no key: wait_key returns
+// key_none; key_pending and key_skipped pass only between the console's
+// readers of keys and its wait.
 enum KeyCode : int {
+    key_skipped = -3,     // an event that does not end the wait: a release, a modifier or a lock key
+                          // pressed alone, or part of a key that the next event completes
+    key_pending = -2,     // the key decoder's: a key whose bytes have not all come
     key_none = -1,        // no console to read from, or reading failed
     key_wide_char = 256,  // a character beyond code point 255
     key_up,

@@ -9,13 +9,12 @@
 
 #include <cstdint>
 
+#include "console/console.h"
+
 // A real key is a few dozen bytes at most. A sequence still not complete
 // at this many bytes (say, a flood of ESC bytes) is cut off there, its last
 // byte taken, as key_other.
 inline constexpr std::int32_t key_max_bytes = 64;
-
-// What key_decoder_feed returns while the key is not complete yet.
-inline constexpr int key_pending = -2;
 
 struct KeyDecoder {
     enum State : std::uint8_t { start, escape, csi_begin, csi, linux_function, ss3, utf8 };
@@ -28,7 +27,7 @@ struct KeyDecoder {
 };
 
 // Takes the next byte of the key: returns the key once it is complete (see
-// KeyCode), otherwise key_pending. Every byte given is part of the key.
+// KeyCode), otherwise key_pending (console.h). Every byte given is part of the key.
 int key_decoder_feed(KeyDecoder& decoder, std::uint8_t byte);
 
 // No further byte came soon enough: the key as far as it went. A lone ESC is

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/key_events.h"
+#include "console/console.h"
 
 // The modifiers of a key press, one bit each, as the page sends them.
 enum BrowserModifier : std::uint32_t {
@@ -36,7 +36,7 @@ inline constexpr BrowserModifierName browser_modifier_names[] = {{browser_shift,
                                                                  {browser_meta, "Meta"},
                                                                  {browser_alt_graph, "AltGraph"}};
 
-// key_from_browser returns key_skipped (key_events.h) for a key press that
+// key_from_browser returns key_skipped (console.h) for a key press that
 // does not end the wait: Shift, Ctrl, Alt, AltGr, Meta or a lock key
 // pressed alone, or a dead key (the key after it types the accented
 // character).

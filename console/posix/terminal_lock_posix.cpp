@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "console/posix/posix_terminal.h"
+#include "console/posix/helpers_posix.h"
 
 namespace {
 

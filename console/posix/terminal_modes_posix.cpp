@@ -1,6 +1,6 @@
 #include "console/posix/terminal_modes_posix.h"
 
-#include "console/posix/posix_terminal.h"
+#include "console/posix/helpers_posix.h"
 
 #include <algorithm>
 #include <iterator>

@@ -3,6 +3,25 @@
 // its mode, and reads a key. What a look leads to is decided by the rules
 // of posix/terminal_rules_posix.h, and docs/terminal.md says how the
 // terminal is shared with the shell and the other programs of the job.
+//
+// The key wait, from the top down:
+//   wait_key         opens the terminal (once), reads one key, and sets
+//                    the mode wanted before the wait again before it returns
+//   read_key         the bytes of one key, through the key decoder, and no more
+//   read_byte        one byte; each try first brings the terminal to raw
+//                    mode, and reads only when the mode there is ours
+//   set_wanted_mode  the mode wanted from now on, brought about at once
+//                    (bring_terminal_to: under the lock of terminal_lock_posix.h)
+//   look_and_set     one look at the terminal, and the step that the rules
+//                    take from it: a mode to set, or none
+// The words: a base is a mode that a look found on the terminal and took
+// for the user's, to give back (the newest counts); held is a base with
+// keys held (no echo, no line editing: hold_keys's mode, so that keys typed
+// during the solve wait for the wait); raw is a base with every key its own
+// (the wait's mode, Ctrl+C a key); a look reads the terminal's mode, whether
+// our job is in front, where our output goes and whether keys lie unread;
+// whose a mode is (ours, another program's of the job, or the user's) is
+// what the rules make of a look.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -12,11 +31,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <optional>
 
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/platform.h"
-#include "console/posix/posix_terminal.h"
+#include "console/posix/helpers_posix.h"
 #include "console/posix/terminal_lock_posix.h"
 #include "console/posix/terminal_modes_posix.h"
 #include "console/posix/terminal_rules_posix.h"
@@ -181,37 +201,34 @@ constexpr int wait_forever = -1;
 // How often the wait looks at the terminal's mode while no byte comes.
 constexpr int look_again_ms = 50;
 
-// read_byte's results besides a byte value 0..255.
-constexpr int no_byte = -1;  // nothing arrived within the gap
-constexpr int read_failed = -2;
-
-// The next byte, in raw mode, within `timeout_ms` (wait_forever: no limit).
+// The next byte, in raw mode, within `timeout_ms` (wait_forever: no limit);
+// none when nothing came in time, the terminal hung up or a read failed.
 // Another program of the job may set a mode of its own at any time, so each
 // attempt looks first, and reads only as may_read says. No read blocks,
 // since a blocking read would go on in whatever mode the terminal has by
 // then.
-int read_byte(int timeout_ms) {
+std::optional<std::uint8_t> read_byte(int timeout_ms) {
     const std::int64_t give_up_at = monotonic_ms() + timeout_ms;
     for (;;) {
         const bool ours = set_wanted_mode(raw_mode);
         if (may_read(ours, in_front())) {
-            unsigned char byte = 0;
+            std::uint8_t byte = 0;
             const ssize_t got = read(terminal_fd, &byte, 1);
             if (got == 1) return byte;
             // End of input (the terminal hung up) or an error.
-            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return read_failed;
+            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return std::nullopt;
         }
         int look_within_ms = look_again_ms;
         if (timeout_ms != wait_forever) {
             const std::int64_t left = give_up_at - monotonic_ms();
-            if (left <= 0) return no_byte;
+            if (left <= 0) return std::nullopt;
             if (left < look_within_ms) look_within_ms = static_cast<int>(left);
         }
         if (!ours) {
             // Another program's keys wait for it, unread: look again later.
             sleep_ms(look_within_ms);
         } else if (wait_readable(terminal_fd, look_within_ms) < 0) {
-            return read_failed;
+            return std::nullopt;
         }
     }
 }
@@ -219,13 +236,13 @@ int read_byte(int timeout_ms) {
 // Reads the bytes of one key, and no more: what follows stays for the shell.
 int read_key() {
     KeyDecoder decoder;
-    int byte = read_byte(wait_forever);
-    if (byte < 0) return key_none;
+    std::optional<std::uint8_t> byte = read_byte(wait_forever);
+    if (!byte) return key_none;
     for (;;) {
-        const int key = key_decoder_feed(decoder, static_cast<std::uint8_t>(byte));
+        const int key = key_decoder_feed(decoder, *byte);
         if (key != key_pending) return key;
         byte = read_byte(burst_gap_ms);
-        if (byte < 0) return key_decoder_gap(decoder);
+        if (!byte) return key_decoder_gap(decoder);
     }
 }
 

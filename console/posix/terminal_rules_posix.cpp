@@ -1,6 +1,6 @@
 #include "console/posix/terminal_rules_posix.h"
 
-#include "console/posix/posix_terminal.h"
+#include "console/posix/helpers_posix.h"
 
 Whose whose_mode(const Bases& bases, const Look& look) {
     if (base_of(bases, look.mode) >= 0) return Whose::ours;

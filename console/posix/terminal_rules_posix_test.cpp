@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/posix/posix_terminal.h"
+#include "console/posix/helpers_posix.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "console/key_events.h"
+#include "console/console.h"
 
 // key_from_event returns key_skipped for an event that is not a key press
 // to report: a release, Shift, Ctrl, Alt, Windows or a lock key pressed

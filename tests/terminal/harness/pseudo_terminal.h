@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "console/posix/posix_terminal.h"
+#include "console/posix/helpers_posix.h"
 
 struct Terminal {
     int master = -1;  // what the user types goes in here, what shows comes out

@@ -1,5 +1,6 @@
-// Terminal helpers on POSIX systems, for the console and the tests' terminal
-// harness alike.
+// Helpers of the console on POSIX systems and of the tests' terminal
+// harness alike: comparing two modes, waiting for input, a clock that only
+// goes forward, sleeping, and a descriptor kept clear of the standard ones.
 #pragma once
 
 #include <fcntl.h>
