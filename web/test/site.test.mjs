@@ -623,6 +623,25 @@ for (const browser of chosenBrowsers()) {
       });
     }
 
+    // The speed page, and make bench's page of the solve alone: one pair,
+    // a row for each peer, each run's seconds read from its output.
+    for (const [where, peers] of [['/bench.html', ['yardstick', 'no Asyncify']], ['/solve_alone.html', ['the solve alone']]]) {
+      test(`${where} compares towertime with its peers: one pair, a row of seconds for each peer`, patience, async () => {
+        const watched = await visit(where);
+        const { page } = watched;
+        await page.evaluate(() => { document.getElementById('pair-count').value = '1'; });
+        await page.click('#start');
+        await until(page, `${where} to have compared`, () => document.getElementById('state').textContent,
+          (state) => ['done', 'failed'].includes(state), { timeout: 120000 });
+        assert.equal(await textOf(page, '#state'), 'done', await textOf(page, '#notice'));
+        const rows = await page.evaluate(() => [...document.querySelectorAll('#pairs tr')]
+          .map((row) => [...row.cells].map((cell) => cell.textContent)));
+        assert.deepEqual(rows.map((row) => row.slice(0, 2)), peers.map((peer) => ['1', peer]));
+        for (const row of rows) for (const seconds of row.slice(2, 5)) assert.match(seconds, /^\d+\.\d{3}$/);
+        await done(watched);
+      });
+    }
+
     for (const [feature, words] of [['WebAssembly', 'no WebAssembly'], ['Worker', 'no Web Workers']]) {
       test(`a browser without ${feature} is told so in a sentence`, patience, async () => {
         const watched = await visit('/towertime.html', { hooks: [`without=${feature}`] });

@@ -5,7 +5,9 @@
 
 const speed = (() => {
   // One whole run of a program, its output kept here: the seconds of its
-  // result line. A run that waits for a key finds none.
+  // result line, read as the towertime page reads them (towertimeResult),
+  // from the output's end as towertime prints it. A run that waits for a
+  // key finds none.
   function timedRun(module) {
     const decoder = new TextDecoder();
     let text = '';
