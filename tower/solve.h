@@ -1,7 +1,8 @@
 // The timed loop: the engine's moves by the million, as towertime's timed
-// solve makes them, on a floored copy of the pegs whose three tops and move
-// count live in variables of the loop's own, with a pass written out for
-// each start peg of a solve's cycle.
+// solve makes them, on the solve's floored tower (the pegs in memory, each
+// with a floor under it), whose three tops and move count live in variables
+// of the loop's own, with two passes of its own for each start peg of a
+// solve's cycle.
 #pragma once
 
 #include <algorithm>
@@ -12,14 +13,16 @@
 
 // Makes the passes of a loop on a tower of `disks` disks, each pass
 // tower_step then tower_done, until tower_done holds: at least one pass.
-// Before each pass whose `steps` is a multiple of `every` it calls
+// Before each pass whose `steps` is a multiple of `interval` it calls
 // `on_multiple(steps)` (the benchmark's progress line), which returns whether
 // the solve goes on: one that returns false stops it there, before that
-// pass (the benchmark's warm-up). The same moves as tower_step, made on a
-// copy of the tower of its own meanwhile (see below). The disk count is a
-// constant, so that the loop's test of a full peg compares with constants;
-// a tower of another count is solved by tower_step itself.
-template <std::int32_t every, std::int32_t disks, typename OnMultiple>
+// pass (the benchmark's warm-up). The same moves as tower_step, made on the
+// solve's floored tower meanwhile (see below). The disk count is a
+// constant of the solve, so that a stretch takes nothing but the floored
+// tower: given the disk count as well, WebKit kept one of the loop's values
+// on the stack. A tower of another disk count is solved by tower_step
+// itself.
+template <std::uint32_t interval, std::int32_t disks, typename OnMultiple>
 void tower_solve(TowerState& tower, OnMultiple on_multiple);
 
 // ---------------------------------------------------------------------------
@@ -36,14 +39,14 @@ constexpr Peg next_peg(Peg peg) { return peg == 2 ? 0 : peg + 1; }
 // start of the next pass.
 constexpr Peg left_out_by(Peg source, Peg target) { return 3 - source - target; }
 
-// The solve works on a copy of the pegs, each with a floor under it: slot 0
+// The floored tower: the solve's own pegs, each with a floor under it: slot 0
 // holds a disk larger than every disk, and the disks of a peg lie in slots 1
 // up. A peg's top is a pointer to the slot of its top disk, and an empty
 // peg's top is its floor: it accepts every disk, and as a source every
 // target refuses it. No test for an empty peg is needed, and a top is read
 // and written with no index to add. Only the slots up to each top are ever
 // read, so a move leaves the slot it empties as it was; the tower gets its
-// empty slots cleared when it gets the pegs back.
+// empty slots cleared when it gets its pegs back.
 using FlooredPeg = std::int32_t[tower_max_capacity + 1];
 using Top = std::int32_t*;
 inline constexpr std::int32_t floor_disk = std::numeric_limits<std::int32_t>::max();
@@ -116,7 +119,7 @@ inline bool done_after_move_onto(const std::int32_t* top_1, const std::int32_t* 
 // moves left until the next multiple, which a stretch reaches first: one
 // comparison with zero, where a remainder is a multiplication natively and
 // a division in WebAssembly. A stretch counts its moves so, and tells the
-// count it has come to.
+// move count it has come to.
 template <std::uint32_t interval>
 struct MovesToMultiple {
     std::uint32_t next_multiple;
@@ -128,8 +131,8 @@ struct MovesToMultiple {
     [[nodiscard]] std::uint32_t steps() const { return next_multiple - left; }
 };
 
-// How a stretch ends, with `next` as the next start: the tops and the count
-// handed back. Each end returns a constant of its own, so that no compiler
+// How a stretch ends, with `next` as the next start: the tops and the move
+// count handed back. Each end returns a constant of its own, so that no compiler
 // carries the next start in a register from move to move.
 template <Peg next>
 [[gnu::always_inline]] inline Peg stretch_ended(Floored& floored, const std::int32_t* top_0, const std::int32_t* top_1,
@@ -142,16 +145,16 @@ template <Peg next>
 }
 
 // The stretch's own words, which these macros use: its tops top_0, top_1
-// and top_2, the full marks full_1 and full_2, its count `count` and its
-// floored tower `floored`.
-#define TOWER_SOLVE_END(next) return stretch_ended<(next)>(floored, top_0, top_1, top_2, count.steps())
+// and top_2, the full marks full_1 and full_2, its moves to the next
+// multiple `to_multiple` and its floored tower `floored`.
+#define TOWER_SOLVE_END(next) return stretch_ended<(next)>(floored, top_0, top_1, top_2, to_multiple.steps())
 
 // A move of a solve's cycle, a to b or b to a, with the done test of the
 // peg that took the disk: it goes straight on to the pass `next_pass`, from
 // the peg it left out.
 #define TOWER_SOLVE_MOVE(source, target, next_pass)                                \
     move_top<(source), (target)>(top_0, top_1, top_2);                             \
-    count.move();                                                                  \
+    to_multiple.move();                                                            \
     if (done_after_move_onto<(target)>(top_1, top_2, full_1, full_2)) [[unlikely]] \
         TOWER_SOLVE_END(left_out_by((source), (target)));                          \
     goto next_pass
@@ -161,7 +164,7 @@ template <Peg next>
 // done test of tower_solve.
 #define TOWER_SOLVE_MOVE_OFF(source, target)           \
     move_top<(source), (target)>(top_0, top_1, top_2); \
-    count.move();                                      \
+    to_multiple.move();                                \
     TOWER_SOLVE_END(left_out_by((source), (target)))
 
 // The timed loop's pass from start peg `a`, b and c being the pegs after it,
@@ -172,57 +175,60 @@ template <Peg next>
 // only once a's first target has refused: half of all moves are disk 1
 // going from a to b), and the move it finds. Every peg is a constant, so
 // that each pass, and each move in it, is code of its own.
-#define TOWER_SOLVE_PASS(pass, a, b, c, next_pass)                                                  \
-    pass:                                                                                           \
-    if (count.reached()) [[unlikely]]                                                               \
-        TOWER_SOLVE_END(a);                                                                         \
-    {                                                                                               \
-        const std::int32_t on_a = *top_of<(a)>(top_0, top_1, top_2);                                \
-        const std::int32_t on_b = *top_of<(b)>(top_0, top_1, top_2);                                \
-        if (on_a < on_b) [[likely]] {                                                               \
-            TOWER_SOLVE_MOVE(a, b, next_pass);                                                      \
-        }                                                                                           \
-        const std::int32_t on_c = *top_of<(c)>(top_0, top_1, top_2);                                \
-        if (on_a < on_c) [[unlikely]] {                                                             \
-            TOWER_SOLVE_MOVE_OFF(a, c);                                                             \
-        }                                                                                           \
-        if (on_b < on_c) [[unlikely]] {                                                             \
-            TOWER_SOLVE_MOVE_OFF(b, c);                                                             \
-        }                                                                                           \
-        if (on_b < on_a) {                                                                          \
-            TOWER_SOLVE_MOVE(b, a, next_pass);                                                      \
-        }                                                                                           \
-        if (on_c < on_a) {                                                                          \
-            TOWER_SOLVE_MOVE_OFF(c, a);                                                             \
-        }                                                                                           \
-        /* Disk 1 always has a move, so in a tower with disks this last one is all that is left. */ \
-        TOWER_SOLVE_MOVE_OFF(c, b);                                                                 \
+#define TOWER_SOLVE_PASS(pass, a, b, c, next_pass)                                                   \
+    pass:                                                                                            \
+    if (to_multiple.reached()) [[unlikely]]                                                          \
+        TOWER_SOLVE_END(a);                                                                          \
+    {                                                                                                \
+        const std::int32_t on_a = *top_of<(a)>(top_0, top_1, top_2);                                 \
+        const std::int32_t on_b = *top_of<(b)>(top_0, top_1, top_2);                                 \
+        if (on_a < on_b) [[likely]] {                                                                \
+            TOWER_SOLVE_MOVE(a, b, next_pass);                                                       \
+        }                                                                                            \
+        const std::int32_t on_c = *top_of<(c)>(top_0, top_1, top_2);                                 \
+        if (on_a < on_c) [[unlikely]] {                                                              \
+            TOWER_SOLVE_MOVE_OFF(a, c);                                                              \
+        }                                                                                            \
+        if (on_b < on_c) [[unlikely]] {                                                              \
+            TOWER_SOLVE_MOVE_OFF(b, c);                                                              \
+        }                                                                                            \
+        if (on_b < on_a) {                                                                           \
+            TOWER_SOLVE_MOVE(b, a, next_pass);                                                       \
+        }                                                                                            \
+        if (on_c < on_a) {                                                                           \
+            TOWER_SOLVE_MOVE_OFF(c, a);                                                              \
+        }                                                                                            \
+        /* Disk 1 always has a move: in a tower with disks one above is made, and this one never. */ \
+        TOWER_SOLVE_MOVE_OFF(c, b);                                                                  \
     }
 
 // A stretch of the solve's passes, from the pass that begins at `start` to
 // the first move after which the tower is done, or `steps` is a multiple of
 // `interval`, or the first move off the solve's cycle. Returns the next
-// start. A stretch keeps the tops and its count in variables of its own,
-// which every compiler keeps in registers, and hands them back as it ends.
+// start. A stretch keeps the tops and its move count in variables of its own,
+// which the compilers keep in registers (the pegs stay in memory), and
+// hands them back as it ends.
 //
 // The cycle: in a solve every move is between the start peg and the peg
 // after it (disk 1 going on, or the one move that leaves disk 1 where it
-// is), so the next start is the peg that comes second after it. The passes
+// is), so the next start is the peg two after it (`third`). The passes
 // from the start, from the third peg and from the second follow one
-// another so, round one loop that is entered at its head alone, as
-// WebAssembly's loops must be, and that passes its head once in three moves
-// (where a browser checks whether to interrupt it). A move off the cycle,
-// which only a position that no solve passes through makes, ends the
-// stretch, rather than jump into the middle of the loop.
+// another so, twice round one loop that is entered at its head alone, as
+// WebAssembly's loops must be: the loop passes its head, where Chromium and
+// Firefox check whether to interrupt it, once in six moves. A move off the
+// cycle, which no solve from the starting tower makes (the first move past
+// a finished tower is one), ends the stretch, rather than jump into the
+// middle of the loop.
 //
-// Out of line on purpose: a browser runs a WebAssembly function in the code
-// of its quick first compiler until its next call, so a solve of one call
+// Out of line on purpose: Chromium and Firefox run a WebAssembly function in
+// the code of their quick first compiler until its next call (WebKit can
+// also enter its optimised code at a loop's head), so a solve of one call
 // would be timed in that code; called once a stretch, the solve runs in the
 // optimised code as soon as the browser has it. And it calls nothing
 // itself: a call in a loop's function makes a browser keep the loop's
 // values out of the registers that the call may clobber, and the loop
-// slower. Natively the call costs nothing to speak of: a few dozen calls
-// per solve.
+// slower. Natively the call costs nothing to speak of: some seventy calls
+// per solve, one a million moves.
 template <Peg start, std::uint32_t interval, std::int32_t disks>
 [[gnu::noinline]] Peg solve_stretch(Floored& floored) {
     constexpr Peg second = next_peg(start);
@@ -233,7 +239,7 @@ template <Peg start, std::uint32_t interval, std::int32_t disks>
     Top top_2 = pegs[2] + floored.heights[2];
     const Top full_1 = pegs[1] + disks;
     const Top full_2 = pegs[2] + disks;
-    MovesToMultiple<interval> count(floored.steps);
+    MovesToMultiple<interval> to_multiple(floored.steps);
     TOWER_SOLVE_PASS(from_first, start, second, third, from_third)
     TOWER_SOLVE_PASS(from_third, third, start, second, from_second)
     TOWER_SOLVE_PASS(from_second, second, third, start, again_from_first)
@@ -270,12 +276,11 @@ void solve_by_steps(TowerState& tower, OnMultiple& on_multiple) {
 
 }  // namespace tower_detail
 
-template <std::int32_t every, std::int32_t disks, typename OnMultiple>
+template <std::uint32_t interval, std::int32_t disks, typename OnMultiple>
 inline void tower_solve(TowerState& tower, OnMultiple on_multiple) {
     using namespace tower_detail;
-    static_assert(every >= 1);
+    static_assert(interval >= 1);
     static_assert(disks >= 0 && disks <= tower_max_capacity);
-    constexpr auto interval = static_cast<std::uint32_t>(every);
     if (tower.disks != disks) {
         solve_by_steps<interval>(tower, on_multiple);
         return;

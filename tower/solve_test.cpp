@@ -43,7 +43,7 @@ std::string shown(const TowerState& tower) {
 // leaves it after as many moves as it made, and return the start that
 // follows; and it may stop short of its count only after the move that
 // finishes the tower, or after a move off the cycle, which leaves out
-// another peg than the one that comes second after the pass's start.
+// another peg than the one two after the pass's start.
 constexpr std::uint32_t stretch_interval = 64;
 constexpr std::int32_t most_moves = 12;
 
@@ -138,11 +138,13 @@ std::ostream& operator<<(std::ostream& out, const Solve& solve) {
 }
 
 // A loop or a solve that went on past the moves that finish the tower (a
-// rule, or a timed loop, that never finishes it) is stopped a few moves
-// later, and fails, rather than run for ever with its calls recorded.
+// rule, or a timed loop, that never finishes it) is stopped once it has
+// made two transfers of the tower and moves_past_the_end moves (a solve at
+// the next multiple of its interval after that), and fails, rather than run
+// for ever with its calls recorded.
 constexpr std::int32_t moves_past_the_end = 3;
 
-template <std::int32_t every, std::int32_t disks>
+template <std::uint32_t interval, std::int32_t disks>
 void expect_solve_as_the_loop(std::int32_t tower_disks, const Solve& solve) {
     TowerState looped;
     tower_init(looped, tower_disks, 20);
@@ -156,7 +158,7 @@ void expect_solve_as_the_loop(std::int32_t tower_disks, const Solve& solve) {
     std::vector<std::int32_t> loop_calls;
     std::int32_t passes = 0;
     do {
-        if (looped.steps % every == 0) {
+        if (static_cast<std::uint32_t>(looped.steps) % interval == 0) {
             loop_calls.push_back(looped.steps);
             if (looped.steps == solve.stop_at) break;
         }
@@ -164,14 +166,14 @@ void expect_solve_as_the_loop(std::int32_t tower_disks, const Solve& solve) {
     } while (!tower_done(looped) && ++passes <= most_passes);
     ASSERT_LE(passes, most_passes) << "the loop of tower_step and tower_done never found the tower done";
     std::vector<std::int32_t> solve_calls;
-    tower_solve<every, disks>(solved, [&](std::int32_t steps) {
+    tower_solve<interval, disks>(solved, [&](std::int32_t steps) {
         solve_calls.push_back(steps);
         return steps != solve.stop_at && std::ssize(solve_calls) <= most_passes && steps - steps_before <= most_passes;
     });
     ASSERT_TRUE(std::ssize(solve_calls) <= most_passes && solved.steps - steps_before <= most_passes)
-        << "tower_solve went on past the end of the tower, " << tower_disks << " disks, every " << every;
-    EXPECT_EQ(solve_calls, loop_calls) << tower_disks << " disks, every " << every;
-    EXPECT_TRUE(same_state(solved, looped)) << tower_disks << " disks, every " << every << ":\n  solved "
+        << "tower_solve went on past the end of the tower, " << tower_disks << " disks, interval " << interval;
+    EXPECT_EQ(solve_calls, loop_calls) << tower_disks << " disks, interval " << interval;
+    EXPECT_TRUE(same_state(solved, looped)) << tower_disks << " disks, interval " << interval << ":\n  solved "
                                             << shown(solved) << "\n  looped " << shown(looped);
 }
 

@@ -67,8 +67,10 @@ inline void move_disk(TowerState& tower, std::int32_t source, std::int32_t targe
 // Makes the first legal move that the search meets: the sources are tried
 // from `start` on, wrapping from 2 to 0, and each source tries the next peg
 // first, the one after it second. From the starting position this is the
-// minimal solution; past it the tower is carried on to the next peg every
-// 2^N - 1 calls. A tower without disks has no move: nothing changes.
+// minimal solution; past it the whole tower is carried on to another peg
+// every 2^N - 1 calls: to peg 1, 2, 0, 1 ... for an odd number of disks,
+// to peg 2, 1, 0, 2 ... for an even one. A tower without disks has no move:
+// nothing changes.
 inline void tower_step(TowerState& tower) {
     using namespace tower_detail;
     for (std::int32_t i = tower.start; i < tower.start + 3; ++i) {

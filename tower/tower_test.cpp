@@ -18,8 +18,9 @@ std::ostream& operator<<(std::ostream& out, const Move& move) {
     return out << "disk " << move.disk << " from " << move.from << " to " << move.to;
 }
 
-// Checks every structural promise of the state: tops in range, disks strictly
-// decreasing upwards, empty slots above the top, each disk exactly once.
+// Checks every structural promise of the state: tops and the start peg in
+// range, disks strictly decreasing upwards, empty slots above the top, each
+// disk exactly once.
 void expect_sound(const TowerState& tower) {
     std::vector<int> seen(static_cast<std::size_t>(tower.disks) + 1, 0);
     for (int peg = 0; peg < 3; ++peg) {

@@ -1,5 +1,5 @@
-// towertime: times the solve of a 26-disk tower and estimates from it how
-// long towers of 8 to 64 disks would take.
+// towertime: times the solve of a tower of benchmark_disks disks and
+// estimates from it how long towers of 8 to 64 disks would take.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,8 @@ void print_result(std::FILE* out, std::int32_t disks, std::int32_t steps, double
 double elapsed_seconds(std::int32_t t0, std::int32_t t1);
 
 // Prints the fifteen lines of estimates for 8 to 64 disks from the seconds a
-// 26-disk tower took: seconds, minutes and hours, an empty line, then days,
-// years and thousands of years.
+// tower of benchmark_disks disks took: seconds, minutes and hours, an empty
+// line, then days, years and thousands of years.
 void print_report(std::FILE* out, double seconds);
 
 // The progress lines of a solve, to `out`: the solve goes on after each.
@@ -46,7 +46,8 @@ struct ProgressLines {
 // Moves of the warm-up: the timed tower's first stretches, up to this
 // multiple of progress_interval. Four stretches run the solve from each of
 // the three start pegs: two thousandths of a second natively, long enough in
-// a browser for its optimised code of the solve to be there.
+// Chromium and Firefox for their optimised code of the solve to be there
+// (WebKit's first run still takes some 1.1 times its later ones).
 inline constexpr std::int32_t warm_up_moves = 4000000;
 
 // The warm-up: the tower of `disks` disks solved silently as far as
@@ -58,16 +59,16 @@ void warm_up() {
     tower_solve<progress_interval, disks>(tower, [](std::int32_t steps) { return steps < warm_up_moves; });
 }
 
-// Solves the tower, printing a progress line every 1000000 moves, "Ende!"
-// and the result line, and times it with `clock`. Returns the seconds shown.
+// Solves the tower, printing a progress line every progress_interval moves,
+// "Ende!" and the result line, and times it with `clock`. Returns the seconds shown.
 // The disk count is a constant of the program, so that the timed loop is
 // compiled for it: towertime's own is benchmark_disks, and the tests' quick
 // towertime has fewer.
 //
 // Before the clock starts, the warm-up: a browser compiles the solve first
 // with its quick compiler and switches to its optimised code as the solve
-// goes on (tower_solve), so the time measured is that of the optimised code
-// from the first move.
+// goes on (solve_stretch, tower/solve.h), so that in Chromium and Firefox
+// the time measured is that of the optimised code from the first move.
 template <std::int32_t disks = benchmark_disks>
 double run_benchmark(std::FILE* out, ClockFn clock) {
     warm_up<disks>();
