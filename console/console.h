@@ -20,10 +20,10 @@ std::int32_t clock_ms();
 // toward zero, keeping the low 32 bits read as signed.
 std::int32_t ticks_to_ms(std::uint64_t start_ticks, std::uint64_t now_ticks);
 
-// Codes that wait_key returns for keys that are not a single character.
-// A character key returns its character code, 0 to 255 (a UTF-8 character is
-// decoded to its code point): Enter is 13, Escape 27, Ctrl+C 3, BackSpace
-// 127, Ctrl+Space 0. The codes are the same on every system. The codes
+// The codes of keys, the same on every system. A character key has its
+// character code, 0 to 255 (a UTF-8 character is decoded to its code
+// point): Enter is 13, Escape 27, Ctrl+C 3, BackSpace 127, Ctrl+Space 0;
+// from key_wide_char on, the keys that are not such a character. The codes
 // below zero, all of them here, stand for no key: wait_key returns
 // key_none; key_pending and key_skipped pass only between the console's
 // readers of keys and its wait.
@@ -54,7 +54,10 @@ enum KeyCode : int {
 // edited. How the key wait shares the console with the shell and the other
 // programs of the job is the user's to know from towertime's manual page
 // (towertime/towertime.1.in), and docs/terminal.md says how the code does
-// it. Does nothing without a console.
+// it. Does nothing without a console; on a POSIX terminal, nothing either
+// while standard output goes into a pipe (another program of the job may
+// read the terminal), and a job in the background holds them once it is
+// in front.
 void hold_keys();
 
 // Waits for one key press on the process's console (not standard input),

@@ -32,5 +32,5 @@ int key_decoder_feed(KeyDecoder& decoder, std::uint8_t byte);
 
 // No further byte came soon enough: the key as far as it went. A lone ESC is
 // the Escape key (27); a UTF-8 lead byte alone is that byte as a Latin-1
-// character; a sequence cut short is key_other.
+// character; a sequence cut short is key_other; no byte fed yet, key_none.
 int key_decoder_gap(const KeyDecoder& decoder);

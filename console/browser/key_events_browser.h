@@ -37,9 +37,9 @@ inline constexpr BrowserModifierName browser_modifier_names[] = {{browser_shift,
                                                                  {browser_alt_graph, "AltGraph"}};
 
 // key_from_browser returns key_skipped (console.h) for a key press that
-// does not end the wait: Shift, Ctrl, Alt, AltGr, Meta or a lock key
-// pressed alone, or a dead key (the key after it types the accented
-// character).
+// does not end the wait: a modifier (Shift, Ctrl, Alt, AltGr, Meta, OS,
+// Super, Hyper, Fn, Symbol) or a lock key pressed alone, or a dead key (the
+// key after it types the accented character).
 
 // The code of a key press, with the same values as a terminal's bytes give
 // (see KeyCode): its character up to 255 (the first, should the key type

@@ -5,10 +5,10 @@
 // turns them into the key). A Worker could block on a message only over a
 // SharedArrayBuffer, which a page has only when its server isolates it
 // with headers of its own; so instead the wait hands control back to the
-// worker's event loop, and carries on when a key comes. The page's runner
-// has the wait's call path transformed for that by Binaryen's Asyncify:
-// the import below unwinds the call stack into unwind_space, and the
-// runner rewinds it when a key is there.
+// worker's event loop, and carries on when a key comes. The web build
+// transforms the wait's call path for that with Binaryen's Asyncify
+// (web/CMakeLists.txt): the import below unwinds the call stack into
+// unwind_space, and the page's runner rewinds it when a key is there.
 //
 // The worker's message queue keeps the keys that come while the program
 // runs, in order, without echoing them: they are there for the wait, so

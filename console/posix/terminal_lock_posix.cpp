@@ -21,10 +21,10 @@ volatile std::sig_atomic_t lock_fd = -1;
 constexpr int lock_patience_ms = 100;
 constexpr int lock_retry_ms = 5;
 
-// Set when a look has waited its whole patience in vain: the lock is held
+// Set when a look has waited its whole patience in vain: the lock is taken
 // elsewhere, perhaps for ever. Until we get it again, each look tries once
 // and goes on without it, so that such a lock delays one look, not each.
-volatile std::sig_atomic_t lock_held_elsewhere = 0;
+volatile std::sig_atomic_t lock_taken_elsewhere = 0;
 
 bool try_lock() { return flock(lock_fd, LOCK_EX | LOCK_NB) == 0; }
 
@@ -48,17 +48,17 @@ void open_terminal_lock() {
 Locked take_terminal_lock(LockUse use) {
     if (lock_fd < 0) return Locked::without;
     if (try_lock()) {
-        lock_held_elsewhere = 0;
-        return Locked::held;
+        lock_taken_elsewhere = 0;
+        return Locked::taken;
     }
     if (use == skip_if_locked) return Locked::skip;
-    if (lock_held_elsewhere) return Locked::without;
+    if (lock_taken_elsewhere) return Locked::without;
     const std::int64_t give_up_at = monotonic_ms() + lock_patience_ms;
     while (monotonic_ms() < give_up_at) {
         sleep_ms(lock_retry_ms);
-        if (try_lock()) return Locked::held;
+        if (try_lock()) return Locked::taken;
     }
-    lock_held_elsewhere = 1;
+    lock_taken_elsewhere = 1;
     return Locked::without;
 }
 

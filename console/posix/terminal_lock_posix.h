@@ -17,8 +17,8 @@ enum LockUse : int {
 void open_terminal_lock();
 
 enum class Locked {
-    held,     // taken: release it after the look
-    without,  // look without it: there is none, or it is held elsewhere for longer than a moment
+    taken,    // release it after the look
+    without,  // look without it: there is none, or it is taken elsewhere for longer than a moment
     skip,     // do not look (skip_if_locked)
 };
 

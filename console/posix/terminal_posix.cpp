@@ -9,9 +9,11 @@
 //                    the mode wanted before the wait again before it returns
 //   read_key         the bytes of one key, through the key decoder, and no more
 //   read_byte        one byte; each try first brings the terminal to raw
-//                    mode, and reads only when the mode there is ours
-//   set_wanted_mode  the mode wanted from now on, brought about at once
-//                    (bring_terminal_to: under the lock of terminal_lock_posix.h)
+//                    mode, and reads only as may_read says: in that mode,
+//                    or in the background, where the read stops the process
+//   set_wanted_mode  the mode wanted from now on, and a try to bring the
+//                    terminal to it at once (bring_terminal_to: under the
+//                    lock of terminal_lock_posix.h when it can be had)
 //   look_and_set     one look at the terminal, and the step that the rules
 //                    take from it: a mode to set, or none
 // The words: a base is a mode that a look found on the terminal and took
@@ -47,12 +49,14 @@ namespace {
 // ---------------------------------------------------------------------------
 // Looking and setting
 
-// The handlers read and write all of the state below, so the main code
-// changes it only with them held off (set_wanted_mode), and everything from
-// here to the handlers' functions is safe in a handler: plain copies and
-// comparisons, and no calls but tcgetattr, tcsetattr, tcgetpgrp, getpgrp,
-// ioctl, clock_gettime, nanosleep and flock, system calls that touch no
-// lock or heap of the process's own.
+// The handlers read all of the state below and write wanted, bases, unread
+// and look_at_print, so the main code changes those only with them held
+// off (set_wanted_mode); it sets terminal_fd and output_in_pipe once each,
+// a single write. Everything from here to the handlers' functions is safe
+// in a handler: plain copies and comparisons, and no calls but tcgetattr,
+// tcsetattr, tcgetpgrp, getpgrp, ioctl, clock_gettime, nanosleep, flock and
+// sigprocmask, system calls that touch no lock or heap of the process's
+// own.
 
 volatile std::sig_atomic_t terminal_fd = -1;
 volatile std::sig_atomic_t wanted = base_mode;
@@ -84,9 +88,9 @@ bool in_front() { return tcgetpgrp(terminal_fd) == getpgrp(); }
 // leaves a mode of another program's be anyway.
 bool keys_lie_unread(Mode mode) {
     if (mode != raw_mode) return false;
-    int pending = 0;
-    if (ioctl(terminal_fd, FIONREAD, &pending) != 0) pending = 0;
-    return keys_left_unread(unread, pending, monotonic_ms());
+    int queued = 0;
+    if (ioctl(terminal_fd, FIONREAD, &queued) != 0) queued = 0;
+    return keys_left_unread(unread, queued, monotonic_ms());
 }
 
 // One look, and the step that the rules take from it. Whether the terminal
@@ -115,7 +119,7 @@ bool bring_terminal_to(Mode mode, LockUse use = wait_for_lock) {
     if (terminal_fd < 0) return false;
     const Locked locked = take_terminal_lock(use);
     const bool brought = locked != Locked::skip && look_and_set(mode);
-    if (locked == Locked::held) release_terminal_lock();
+    if (locked == Locked::taken) release_terminal_lock();
     if (mode == wanted) look_at_print = (mode == held_mode && !brought) ? 1 : 0;
     return brought;
 }

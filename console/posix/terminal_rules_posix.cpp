@@ -34,13 +34,13 @@ Step next_step(Bases& bases, Mode wanted, const Look& look) {
 
 bool may_read(bool in_wanted_mode, bool in_front) { return in_wanted_mode || !in_front; }
 
-bool keys_left_unread(UnreadKeys& keys, int pending, std::int64_t now_ms) {
-    if (pending <= 0) {
-        keys.pending = 0;
+bool keys_left_unread(UnreadKeys& keys, int queued, std::int64_t now_ms) {
+    if (queued <= 0) {
+        keys.queued = 0;
         return false;
     }
     // New keys after none, or fewer than before: someone reads them.
-    if (keys.pending == 0 || pending < keys.pending) keys.since_ms = now_ms;
-    keys.pending = pending;
+    if (keys.queued == 0 || queued < keys.queued) keys.since_ms = now_ms;
+    keys.queued = queued;
     return now_ms - keys.since_ms >= unread_for_ms;
 }

@@ -59,10 +59,10 @@ bool may_read(bool in_wanted_mode, bool in_front);
 inline constexpr std::int64_t unread_for_ms = 1000;
 
 struct UnreadKeys {
-    int pending = 0;            // bytes in the terminal's queue at the last look
+    int queued = 0;             // bytes in the terminal's queue at the last look
     std::int64_t since_ms = 0;  // since when none of them has been read
 };
 
-// Notes that `pending` bytes lie in the terminal's queue at `now_ms`;
+// Notes that `queued` bytes lie in the terminal's queue at `now_ms`;
 // whether the oldest of them have lain there unread_for_ms or longer.
-bool keys_left_unread(UnreadKeys& keys, int pending, std::int64_t now_ms);
+bool keys_left_unread(UnreadKeys& keys, int queued, std::int64_t now_ms);

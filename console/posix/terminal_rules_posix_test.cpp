@@ -134,7 +134,7 @@ TEST(MayRead, OnlyInOurRawModeOrInTheBackground) {
     EXPECT_TRUE(may_read(false, false));
 }
 
-// Looks at the queue: (bytes pending, ms) each, and whether the last of them
+// Looks at the queue: (bytes queued, ms) each, and whether the last of them
 // finds keys left unread.
 struct Queue {
     const char* name;
@@ -149,7 +149,7 @@ class UnreadFor : public ::testing::TestWithParam<Queue> {};
 TEST_P(UnreadFor, ASecond) {
     UnreadKeys keys;
     bool left = false;
-    for (const auto& [pending, now] : GetParam().looks) left = keys_left_unread(keys, pending, now);
+    for (const auto& [queued, now] : GetParam().looks) left = keys_left_unread(keys, queued, now);
     EXPECT_EQ(left, GetParam().left_unread);
 }
 

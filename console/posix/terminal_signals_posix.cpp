@@ -40,8 +40,10 @@ void act_by_default(int number) {
     sigemptyset(&by_default.sa_mask);
     sigaction(number, &by_default, nullptr);
     std::raise(number);
-    // Reached once the process continues: cppcheck takes raise() for a
-    // function that never returns.
+    // raise() returns at once, the signal being blocked: the unblock below
+    // delivers it, and gets past it only when the process is continued
+    // after a stop. cppcheck takes raise() for a function that never
+    // returns.
     // cppcheck-suppress unreachableCode
     sigset_t just_this;
     sigemptyset(&just_this);

@@ -52,7 +52,9 @@ bool alt_alone_held(DWORD state) {
            (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) == 0;
 }
 
-// The codes of keys that type no character; key_skipped for any other.
+// The codes of keys that have one of their own, whatever character the
+// record carries (Escape, BackSpace, Tab and Shift+Tab, the cursor, editing
+// and function keys); key_skipped for any other.
 int named_key(const KEY_EVENT_RECORD& event) {
     switch (event.wVirtualKeyCode) {
         case VK_ESCAPE: return 27;  // Wine's record carries no character for it
