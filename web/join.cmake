@@ -1,8 +1,9 @@
-# cmake -DOUTPUT=FILE -DPARTS=FILES -P join.cmake: FILE is the script that
-# the site serves, made of PARTS one after another, in strict mode: the
-# worker is one script, written as files: the messages that it and its page
-# share (messages.js), and one for each of its jobs (worker/). Each part is
-# headed by its path in web/.
+# cmake -DOUTPUT=FILE -DPARTS=FILES -P join.cmake: FILE is the worker's
+# script, which each page holds, made of PARTS one after another, in strict
+# mode: the worker is one script, written as files: the messages that it
+# and its page share (messages.js), the reading of towertime's result
+# (towertime-result.js), and one for each of its jobs (worker/). Each part
+# is headed by its path in web/.
 cmake_minimum_required(VERSION 3.22)
 set(joined "'use strict';\n")
 foreach(part IN LISTS PARTS)

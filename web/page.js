@@ -347,8 +347,9 @@
 
     // Opening a page keeps a browser busy for a while after its scripts run
     // (compiling them, laying out the terminal), and on a machine of two cores
-    // that work would be timed with towertime's first solve: the program
-    // starts a second after the page began to open. #state says loading until then.
+    // that work would be timed with towertime's first solve: towertime
+    // starts a second after the page began to open (the animation at once).
+    // #state says loading until then.
     function opened() {
       if (prepare()) setTimeout(start, animation ? 0 : Math.max(0, 1000 - performance.now()));
     }
@@ -365,9 +366,11 @@
       return bits;
     }
 
-    // Until the program ends, every key press is its own: none moves the
-    // focus, reloads the page or opens a dialog. Keys typed before towertime's
-    // wait (while it loads or solves) wait in the worker's queue for it.
+    // Until a program that waits for a key ends, every key press is its
+    // own: none moves the focus, reloads the page or opens a dialog. Keys
+    // typed before towertime's wait (while it loads or solves) wait in the
+    // worker's queue for it. The animation takes Ctrl+C alone, which stops
+    // it, and leaves every other key to the browser.
     document.addEventListener('keydown', (event) => {
       if (phases.now() === 'ended') return;
       if (animation) {

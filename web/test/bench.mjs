@@ -9,8 +9,9 @@
 //   settled figure. The page opens two seconds after the browser starts,
 //   as a visitor's browser is already running: a browser's own start keeps
 //   it busy for a second or more;
-// - the speed page (bench.html): towertime against the yardstick, both as
-//   WebAssembly in one worker, in PAIRS alternating pairs;
+// - the speed page (bench.html): towertime against the yardstick and
+//   against towertime without Asyncify, all as WebAssembly in one worker,
+//   in PAIRS alternating pairs;
 // - the solve alone (web/test/solve_alone.html, of the tests' own pages in
 //   TOWERS_TEST_SITE): towertime's program against its solve with nothing
 //   around it, both in the page's worker, in PAIRS alternating pairs: the
@@ -141,7 +142,8 @@ async function comparison(browser, origin, page) {
     await opened.goto(`${origin}/${page}`);
     await opened.evaluate((value) => { document.getElementById('pair-count').value = value; }, String(pairs));
     await opened.click('#start');
-    // A guard against a hang only: three 26-disk solves per pair and peer.
+    // A guard against a hang only: two 26-disk solves per pair and peer,
+    // the peer's and towertime's after it, besides the first runs.
     await until(opened, `${page} to be done`, () => document.getElementById('state').textContent,
       (state) => ['done', 'failed'].includes(state), { timeout: 1800000, every: 500 });
     const state = await textOf(opened, '#state');

@@ -5,7 +5,7 @@
 //   trace      each output message carries `at`, when the program wrote it
 //              by the clock it reads
 //   gate       the name of a gate: the program is held at its first output
-//              (inside towertime's solve) until the test opens /gate/NAME
+//              (inside towertime's solve, or the probe's line) until the test opens /gate/NAME
 //   clockRate  the clock the program reads runs that many times as fast
 //   reach      a request to another site is tried as the worker starts, as
 //              a hole in the site would make it, and how it went is told

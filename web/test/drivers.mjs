@@ -186,8 +186,8 @@ async function interceptWithPuppeteer(page, inSite, outside) {
   });
 }
 
-// The modifier keys that puppeteer holds with `down`; the last of `keys` is
-// pressed with them held.
+// The modifier keys that a raw key event carries, as the DevTools
+// protocol's Input.dispatchKeyEvent takes them, one bit each.
 const modifierBits = { Alt: 1, Control: 2, Meta: 4, Shift: 8 };
 
 // Types a key, with modifiers before it (['Control', 'c']). A character
@@ -432,7 +432,9 @@ function programFailure() {
 // which is the wait's result. A look that fails (the page on its way to
 // another address, or not yet built) is seen as its error and made again.
 // On a timeout the wait fails, naming `what` it waited for and what it saw
-// last. Every wait of the tests for a page's state is one of these. A
+// last. Every wait of the tests for a page's state that fails at its
+// deadline is one of these (site.test.mjs's rowsShowing returns what it
+// saw instead, for the test to judge). A
 // program's page whose program has failed will show nothing more: there the
 // wait fails at once, saying so, rather than wait out its deadline.
 export async function until(page, what, look, holds, { timeout = 60000, every = 20, args = [] } = {}) {

@@ -1,5 +1,5 @@
-// The browser tests' probe: prints one line, as towertime does before its
-// wait, then waits for one key like towertime and prints the code it read.
+// The browser tests' probe: prints one line, then waits for one key as
+// towertime waits and prints the code it read.
 #include <cstdio>
 
 #include "console/console.h"

@@ -21,6 +21,7 @@ for (const [file, seconds, years64] of [
   ['run_1000ms.txt', '1.000000', '8710.594'],
   // The system time set back during the solve: printed with its sign.
   ['run_minus600ms.txt', '-0.600000', '-5226.356'],
+  ['run_minus1000ms.txt', '-1.000000', '-8710.594'],
 ]) {
   test(`the result of ${file}: ${seconds} s, ${years64} years for 64 disks`, () => {
     assert.deepEqual({ ...towertimeResult.of(output(file)) }, { moves: '67108863', seconds, years64 });
