@@ -17,7 +17,9 @@
 // `on_multiple(steps)` (the benchmark's progress line), which returns whether
 // the solve goes on: one that returns false stops it there, before that
 // pass (the benchmark's warm-up). The same moves as tower_step, made on the
-// solve's floored tower meanwhile (see below). The disk count is a
+// solve's floored tower meanwhile (see below): TOWER_SOLVE_PASS is the pass
+// as the timed loop makes it, its remainder test counted down, and its
+// tower_step and tower_done in one. The disk count is a
 // constant of the solve, so that a stretch takes nothing but the floored
 // tower: given the disk count as well, WebKit kept one of the loop's values
 // on the stack. A tower of another disk count is solved by tower_step

@@ -49,6 +49,7 @@ struct ProgressLines {
 // Chromium and Firefox for their optimised code of the solve to be there
 // (WebKit's first run still takes some 1.1 times its later ones).
 inline constexpr std::int32_t warm_up_moves = 4000000;
+static_assert(warm_up_moves % progress_interval == 0, "the warm-up ends where a stretch ends");
 
 // The warm-up: the tower of `disks` disks solved silently as far as
 // warm_up_moves, by the code of its timed solve.
