@@ -75,8 +75,10 @@ export const browsers = [
     hooks: ['watch'],
     lacks: {
       touch: "WebKitGTK's WebDriver has no touch screen (a tap's pointer events are made on the page instead)",
-      narrow: 'a WebKitGTK window is at least some 450 px wide',
     },
+    // A WebKitGTK window is at least some 447 px wide: a phone's narrower
+    // screen is shown at 450 px there, the narrowest width it gives a page.
+    narrowest: 450,
     // WebKitGTK's own favicon database asks for /favicon.ico of every page
     // it shows, whatever the page names: that request is the browser's.
     asksItself: ['/favicon.ico'],

@@ -376,7 +376,7 @@ function webKitPage(driver, server, { origin, expected = [] }, closed) {
     // the events of a tap are made on the page instead.
     tapAt: ({ x, y }) => evaluate(pointerEvents, 'touch', x, y),
     // The window is sized so that the page gets the width asked for; a
-    // GTK window is at least some 450 px wide, which `lacks` tells. GTK
+    // GTK window is at least some 447 px wide (`narrowest`, browsers.mjs). GTK
     // gives a window its new size some time after it is asked, later on a
     // busy machine.
     async setViewport({ width, height }) {

@@ -425,10 +425,12 @@ for (const browser of chosenBrowsers()) {
       await done(watched);
     });
 
-    for (const width of [390, 768]) {
-      const skip = width < 450 ? browser.lacks?.narrow : undefined;
+    // A phone's width, or the narrowest that the browser gives a page.
+    const atLeastNarrowest = (width) => Math.max(width, browser.narrowest ?? 0);
+
+    for (const width of [390, 768].map(atLeastNarrowest)) {
       test(`on a ${width} px touch screen the result line and the report fit, with no sideways scrolling, ` +
-        'in 80 columns', { ...patience, skip }, async () => {
+        'in 80 columns', patience, async () => {
         const watched = await visit('/towertime.html', { viewport: { width, height: 844, touch: true } });
         const { page } = watched;
         await stateReads(page, 'waiting for a key');
@@ -486,10 +488,9 @@ for (const browser of chosenBrowsers()) {
     }
 
     for (const place of ['served', 'from the disk']) {
-      for (const width of [1280, 390]) {
-        const skip = width < 450 ? browser.lacks?.narrow : undefined;
+      for (const width of [1280, 390].map(atLeastNarrowest)) {
         test(`towertime ${place}, at ${width} px, says its result in words in body type that fits the screen, ` +
-          'once a run to a screen reader, and lists each run of the visit', { ...patience, skip }, async () => {
+          'once a run to a screen reader, and lists each run of the visit', patience, async () => {
           const viewport = { width, height: 844, touch: width < 450 };
           const folder = place === 'served' ? null : folderWith('towertime.html');
           try {
